@@ -1,0 +1,37 @@
+#include "discovery/card_table.h"
+
+uint16_t g_VendorId = 0xFFFF;
+uint16_t g_DeviceId = 0xFFFF;
+uint16_t g_SubVendorId = 0xFFFF;
+uint16_t g_SubSystemId = 0xFFFF;
+uint16_t g_ClassCode = 0xFFFF;
+uint8_t g_RevisionId = 0xFF;
+uint16_t g_VendorNameIdx;
+
+const CardEntry g_CardTable[CARD_TABLE_ROWS] = {
+    {CARD_VENDOR_ID, 0x5101, 0, 0, 0, 0, 0},
+    {CARD_VENDOR_ID, 0x5102, 0, 0, 0, 0, 0},
+    {CARD_VENDOR_ID, 0x5103, 0, 0, 0, 0, 0},
+    {CARD_VENDOR_ID, 0x5104, 0, 0, 0, 0, 0},
+    {CARD_VENDOR_ID, 0x5105, 0, 0, 0, 0, 0},
+};
+
+const char* const g_VendorNames[] = {"Brenmark Semiconductor"};
+const uint16_t g_VendorNameCount = sizeof(g_VendorNames) / sizeof(g_VendorNames[0]);
+
+int16_t IsAcceptedCardFunction(uint16_t vendorId, uint16_t deviceId)
+{
+    return vendorId == CARD_VENDOR_ID && deviceId >= 0x5101 && deviceId <= 0x5105;
+}
+
+uint16_t LookupCardEntry()
+{
+    g_VendorNameIdx = (uint8_t)g_SubVendorId;
+    if (g_VendorNameIdx >= g_VendorNameCount)
+        g_VendorNameIdx = 0;
+    for (uint16_t row = 0; row < CARD_TABLE_ROWS; row++) {
+        if (g_CardTable[row].deviceId == g_DeviceId)
+            return row;
+    }
+    return CARD_TABLE_ROWS;
+}

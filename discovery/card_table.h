@@ -1,0 +1,41 @@
+// Identity of the function at hand, the supported card functions and the
+// vendor names.
+#ifndef TARVOKIN_DISCOVERY_CARD_TABLE_H
+#define TARVOKIN_DISCOVERY_CARD_TABLE_H
+
+#include <stdint.h>
+
+#define CARD_VENDOR_ID 0x6A5C
+#define CARD_TABLE_ROWS 5
+
+// FuncIdentity: the last function the scan examined.
+extern uint16_t g_VendorId;
+extern uint16_t g_DeviceId;
+extern uint16_t g_SubVendorId;
+extern uint16_t g_SubSystemId;
+extern uint16_t g_ClassCode;
+extern uint8_t g_RevisionId;
+extern uint16_t g_VendorNameIdx;
+
+struct CardEntry {
+    uint16_t vendorId;
+    uint16_t deviceId;
+    uint16_t serialCount;
+    uint16_t parallelCount;
+    uint16_t reserved;
+    uint16_t serialBarStart;
+    uint16_t parallelBarStart;
+};
+
+extern const CardEntry g_CardTable[CARD_TABLE_ROWS];
+extern const char* const g_VendorNames[];
+extern const uint16_t g_VendorNameCount;
+
+// 1 for the card vendor's device IDs 0x5101-0x5105.
+int16_t IsAcceptedCardFunction(uint16_t vendorId, uint16_t deviceId);
+
+// Index of the first card table row with g_DeviceId, or CARD_TABLE_ROWS;
+// sets g_VendorNameIdx from g_SubVendorId.
+uint16_t LookupCardEntry();
+
+#endif

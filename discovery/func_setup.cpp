@@ -1,0 +1,137 @@
+#include "discovery/func_setup.h"
+
+#include "discovery/card_table.h"
+#include "discovery/layout.h"
+#include "driver/console.h"
+#include "driver/options.h"
+#include "ports/add_delete.h"
+#include "ports/remap.h"
+#include "ports/slots.h"
+
+uint8_t g_IrqLine;
+uint16_t g_FuncIrq;
+int16_t g_IoBarCount;
+uint16_t g_IoBase[IO_BASE_ENTRIES];
+uint16_t g_IoBarNum[BAR_COUNT];
+
+void ClearFuncResources()
+{
+    g_IrqLine = 0;
+    g_FuncIrq = 0;
+    g_IoBarCount = 0;
+    for (uint16_t& base : g_IoBase)
+        base = 0;
+    for (uint16_t& bar : g_IoBarNum)
+        bar = 0;
+    g_KnownCard = g_SerialCount = g_ParallelCount = 0;
+    g_SerialBarStart = g_ParallelBarStart = g_ParallelSkip = 0;
+}
+
+uint16_t BarOffset(uint16_t bar)
+{
+    return (uint16_t)(0x10 + 4 * bar);
+}
+
+static int IsValidIrq(uint8_t line)
+{
+    return line >= 1 && line <= 15;
+}
+
+static int IsType0Header(const PciConfigImage image)
+{
+    return (image[0x0E] & 0x7F) == 0;
+}
+
+// An I/O BAR the setup can use: I/O space, upper half 0, not just the I/O bit.
+static int IsAcceptedIoBar(uint32_t value)
+{
+    return (value & 1) && (value >> 16) == 0 && value != 1;
+}
+
+static int16_t CollectIoBases(const PciConfigImage image)
+{
+    int16_t count = 0;
+    if (!IsType0Header(image))
+        return 0;
+    for (uint16_t bar = 0; bar < BAR_COUNT; bar++) {
+        uint32_t value = ImageDword(image, BarOffset(bar));
+        if (!IsAcceptedIoBar(value))
+            continue;
+        g_IoBase[count] = (uint16_t)(value & 0xFFFE);
+        g_IoBarNum[count] = bar;
+        count++;
+    }
+    return count;
+}
+
+void SetupCardFunction(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image)
+{
+    uint8_t line = image[0x3C];
+    g_IrqLine = line;
+    g_FuncIrq = line;
+    g_IoBarCount = 0;
+    int16_t accepted = CollectIoBases(image);
+    g_IoBarCount = accepted;
+    for (int16_t i = accepted; i < 4; i++)
+        g_IoBase[i] = 0;
+    DecodePortLayout(g_VendorId, g_DeviceId, g_SubSystemId);
+    ClaimBiosListedBases();
+
+    int usable = IsValidIrq(line) && accepted > 0;
+    if (usable && g_IoBarCount >= 1) {
+        if ((g_OptAdd || g_OptRemap || g_OptFile) && g_ParallelCount != 0)
+            CheckParallelBaseOrder(bus, device, function, image);
+        if (g_OptRemap || g_OptFile)
+            RemapToLegacyBases(bus, device, function, image);
+    }
+    ReportFuncResources(image);
+    if (usable) {
+        if (g_OptAdd || g_OptTest || g_OptConfig)
+            AddCardPorts();
+        if (g_OptDelete)
+            DeleteCardPorts();
+    }
+}
+
+static void ReportIoBar(uint16_t bar, uint32_t value)
+{
+    uint32_t base = value & ~(uint32_t)3;
+    if (base != 0 && (value >> 16) == 0) {
+        if (g_OptVerbose)
+            Print("    I/O-Base=%0lX\r\n", (unsigned long)base);
+    } else if (!g_OptSilent) {
+        Print("    I/O-Base=%04lX : I/O-Base %d not programmed correctly.\r\n",
+              (unsigned long)base, bar);
+    }
+}
+
+static void ReportMemoryBar(uint32_t value)
+{
+    uint32_t base = value & ~(uint32_t)0x1F;
+    if (base != 0 && g_OptVerbose)
+        Print("    MemoryBase=%0lX\r\n", (unsigned long)base);
+}
+
+void ReportFuncResources(const PciConfigImage image)
+{
+    Print("\r\n");
+    if (!IsType0Header(image) && g_OptVerbose)
+        Print("    Invalid PCI Header Type\r\n");
+    uint8_t pin = image[0x3D];
+    if ((pin < 1 || pin > 4) && !g_OptSilent)
+        Print("    IRQ Pin not programmed correctly.\r\n");
+    g_IrqLine = image[0x3C];
+    if (IsValidIrq(g_IrqLine)) {
+        if (g_OptVerbose)
+            Print("    IRQ=%d\r\n", g_IrqLine);
+    } else if (!g_OptSilent) {
+        Print("    IRQ=%d : IRQ not programmed correctly.\r\n", g_IrqLine);
+    }
+    for (uint16_t bar = 0; bar < BAR_COUNT; bar++) {
+        uint32_t value = ImageDword(image, BarOffset(bar));
+        if (value & 1)
+            ReportIoBar(bar, value);
+        else
+            ReportMemoryBar(value);
+    }
+}

@@ -1,0 +1,21 @@
+// Which of a card function's I/O bases are serial and which parallel ports.
+#ifndef TARVOKIN_DISCOVERY_LAYOUT_H
+#define TARVOKIN_DISCOVERY_LAYOUT_H
+
+#include <stdint.h>
+
+// Layout fields of FuncResources. Serial port k sits at position
+// g_SerialBarStart + k of g_IoBase; parallel port k at g_ParallelBarStart + 2k
+// (its base) and the position after it (its second block, 0x400 above).
+extern int16_t g_KnownCard;
+extern int16_t g_SerialCount;
+extern int16_t g_ParallelCount;
+extern int16_t g_SerialBarStart;
+extern int16_t g_ParallelBarStart;
+extern int16_t g_ParallelSkip;
+
+// Decodes the layout from the card table and the subsystem ID; splits a
+// single I/O BAR into eight 8-byte windows.
+void DecodePortLayout(uint16_t vendorId, uint16_t deviceId, uint16_t subSystemId);
+
+#endif

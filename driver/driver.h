@@ -1,0 +1,18 @@
+// Program entry and the run-wide function counter.
+#ifndef TARVOKIN_DRIVER_DRIVER_H
+#define TARVOKIN_DRIVER_DRIVER_H
+
+#include <stdint.h>
+
+#define TARVOKIN_VERSION "1.0.0.3 dated 24-Feb-2011"
+
+// Card functions set up so far in this run; the custom base row of the
+// function being set up.
+extern int16_t g_FuncIndex;
+
+// Runs the installer once. argv[0] is the program name; the words after it
+// are examined (and lower-cased in place). Returns the exit status; the
+// usage and no-PCI paths end the run through PlatformExit instead.
+int16_t TarvokinMain(int16_t argc, char** argv);
+
+#endif

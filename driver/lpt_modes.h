@@ -1,0 +1,24 @@
+// Parallel-port mode requests of the -c:/-config: words.
+#ifndef TARVOKIN_DRIVER_LPT_MODES_H
+#define TARVOKIN_DRIVER_LPT_MODES_H
+
+#include <stdint.h>
+
+enum LptModeCode {
+    LPT_MODE_SPP = 0,
+    LPT_MODE_BPP = 1,
+    LPT_MODE_PPF = 2,
+    LPT_MODE_ECP = 3,
+    LPT_MODE_EPP = 4,
+    LPT_MODE_COUNT = 5,
+};
+
+// Parameter words of the mode codes, by code: "spp", "bpp", ...
+extern const char* const g_LptModeWords[LPT_MODE_COUNT];
+
+// Parses one lower-cased word that begins with "-c:" or "-config:" and
+// stores its requests in the LPT slots. Any error ends the run with the
+// usage text.
+void ParseLptModes(const char* word);
+
+#endif

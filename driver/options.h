@@ -1,0 +1,26 @@
+// Command-line options: the run-wide flags, their parser and the usage text.
+#ifndef TARVOKIN_DRIVER_OPTIONS_H
+#define TARVOKIN_DRIVER_OPTIONS_H
+
+#include <stdint.h>
+
+// RunOptions: each 0 or 1, fixed once ParseOptions has returned.
+extern int16_t g_OptAdd;
+extern int16_t g_OptConfig;
+extern int16_t g_OptDelete;
+extern int16_t g_OptRemap;
+extern int16_t g_OptFile;
+extern int16_t g_OptSilent;
+extern int16_t g_OptTest;
+extern int16_t g_OptUnused;
+extern int16_t g_OptVerbose;
+
+// Examines argv[1..argc-1] left to right, lower-casing each word in place,
+// then checks the combination. Ends the run through PrintUsage on a help
+// word, an invalid word or a failed check.
+void ParseOptions(int16_t argc, char** argv);
+
+// Prints message (may be null) and the usage text, then ends the run with 0.
+[[noreturn]] void PrintUsage(const char* message);
+
+#endif

@@ -1,0 +1,170 @@
+#include "hw/self_test.h"
+
+#include "driver/console.h"
+#include "driver/options.h"
+#include "hw/port_io.h"
+#include "ports/slots.h"
+
+// 16550 registers, offsets from the base.
+enum UartRegister {
+    UART_DATA = 0,
+    UART_DIVISOR_HIGH = 1,
+    UART_FIFO_CONTROL = 2,
+    UART_LINE_CONTROL = 3,
+    UART_MODEM_CONTROL = 4,
+    UART_LINE_STATUS = 5,
+    UART_MODEM_STATUS = 6,
+};
+
+#define LSR_DATA_READY 0x01
+#define MSR_CTS 0x10
+#define MSR_DSR 0x20
+#define MSR_RI 0x40
+#define MSR_DCD 0x80
+#define MCR_DTR 0x01
+#define MCR_RTS 0x02
+#define UART_POLL_LIMIT 10000  // line-status reads, not time
+
+#define LPT_STATUS 1
+#define LPT_CONTROL 2
+
+static const char kLoopbackFailed[] = " (LOOPBACK TEST FAILED!!)";
+static const char kDtrDsrFailed[] = " (DTR-DSR TEST FAILED!!)";
+static const char kDtrRiFailed[] = " (DTR-RI TEST FAILED!!)";
+static const char kRtsCtsFailed[] = " (RTS-CTS TEST FAILED!!)";
+static const char kCdRtsFailed[] = " (CD-RTS TEST FAILED!!)";
+static const char kPassed[] = " PASSED.";
+
+struct RegisterWrite {
+    uint8_t reg;
+    uint8_t value;
+};
+
+// 57,600 bit/s (divisor 2), 8N1, FIFOs on and cleared, modem lines off.
+static const RegisterWrite kUartInit[] = {
+    {UART_LINE_CONTROL, 0x80}, {UART_DATA, 0x02},         {UART_DIVISOR_HIGH, 0x00},
+    {UART_LINE_CONTROL, 0x03}, {UART_FIFO_CONTROL, 0x0F}, {UART_MODEM_CONTROL, 0x00},
+};
+
+// One modem-line check: this status bit must read expectSet; otherwise the
+// test fails with failure.
+struct ModemLineCheck {
+    uint8_t statusBit;
+    uint8_t expectSet;
+    const char* failure;
+};
+
+// The phases write the modem control register once and read the status
+// once; the second check of a phase reuses that read.
+struct ModemPhase {
+    uint8_t control;
+    ModemLineCheck checks[2];
+};
+
+static const ModemPhase kModemPhases[] = {
+    {0x00, {{MSR_DSR, 0, kDtrDsrFailed}, {MSR_RI, 0, kDtrRiFailed}}},
+    {MCR_DTR, {{MSR_DSR, 1, kDtrDsrFailed}, {MSR_RI, 1, kDtrRiFailed}}},
+    {0x00, {{MSR_CTS, 0, kRtsCtsFailed}, {MSR_DCD, 0, kCdRtsFailed}}},
+    {MCR_RTS, {{MSR_CTS, 1, kRtsCtsFailed}, {MSR_DCD, 1, kCdRtsFailed}}},
+};
+
+static void InitUart(uint16_t base)
+{
+    for (const RegisterWrite& write : kUartInit)
+        WritePortByte((uint16_t)(base + write.reg), write.value);
+    ReadPortByte((uint16_t)(base + UART_LINE_STATUS));
+    ReadPortByte((uint16_t)(base + UART_MODEM_STATUS));
+}
+
+static int DataReady(uint16_t base)
+{
+    return ReadPortByte((uint16_t)(base + UART_LINE_STATUS)) & LSR_DATA_READY;
+}
+
+// Discards received bytes until the receiver is empty; 0 after
+// UART_POLL_LIMIT discarded bytes.
+static int DrainReceiver(uint16_t base)
+{
+    for (uint16_t discarded = 0; discarded < UART_POLL_LIMIT; discarded++) {
+        if (!DataReady(base))
+            return 1;
+        ReadPortByte((uint16_t)(base + UART_DATA));
+    }
+    return 0;
+}
+
+static int WaitForData(uint16_t base)
+{
+    for (uint16_t reads = 0; reads < UART_POLL_LIMIT; reads++) {
+        if (DataReady(base))
+            return 1;
+    }
+    return 0;
+}
+
+static int DataLoopbackPasses(uint16_t base)
+{
+    for (uint16_t value = 0; value <= 0xFF; value++) {
+        if (!DrainReceiver(base))
+            return 0;
+        WritePortByte((uint16_t)(base + UART_DATA), (uint8_t)value);
+        if (!WaitForData(base))
+            return 0;
+        if (ReadPortByte((uint16_t)(base + UART_DATA)) != value)
+            return 0;
+    }
+    return 1;
+}
+
+// Returns the failure text of the first modem line that is wrong, or 0.
+static const char* ModemLinesFailure(uint16_t base)
+{
+    for (const ModemPhase& phase : kModemPhases) {
+        WritePortByte((uint16_t)(base + UART_MODEM_CONTROL), phase.control);
+        uint8_t status = ReadPortByte((uint16_t)(base + UART_MODEM_STATUS));
+        for (const ModemLineCheck& check : phase.checks) {
+            if (((status & check.statusBit) != 0) != check.expectSet)
+                return check.failure;
+        }
+    }
+    return 0;
+}
+
+static const char* SerialVerdict(uint16_t base)
+{
+    InitUart(base);
+    if (!DataLoopbackPasses(base))
+        return kLoopbackFailed;
+    const char* failure = ModemLinesFailure(base);
+    return failure ? failure : kPassed;
+}
+
+// Status bit 7 = control bit 3, bit 6 = control bit 2, bit 5 = NOT control
+// bit 1, bit 4 = NOT control bit 0, with the loopback plug in place.
+static uint8_t ExpectedParallelStatus(uint8_t control)
+{
+    return (uint8_t)(((control & 0x0C) << 4) | (~(control * 16) & 0x30));
+}
+
+static const char* ParallelVerdict(uint16_t base)
+{
+    for (uint8_t control = 0; control < 16; control++) {
+        WritePortByte((uint16_t)(base + LPT_CONTROL), control);
+        uint8_t status = ReadPortByte((uint16_t)(base + LPT_STATUS));
+        if ((status & 0xF0) != ExpectedParallelStatus(control))
+            return " TEST PARPORT FAILED!!";
+    }
+    return kPassed;
+}
+
+void SelfTestPort(int16_t kind, uint16_t base)
+{
+    base &= 0xFFFE;
+    if (!g_OptTest || base == 0)
+        return;
+    Print(" : TEST RESULTS");
+    if (kind == PORT_COM)
+        Print("%s", SerialVerdict(base));
+    else if (kind == PORT_LPT)
+        Print("%s", ParallelVerdict(base));
+}

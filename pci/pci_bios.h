@@ -1,0 +1,35 @@
+// PCI configuration access through the real-mode PCI BIOS (interrupt 0x1A).
+#ifndef TARVOKIN_PCI_PCI_BIOS_H
+#define TARVOKIN_PCI_PCI_BIOS_H
+
+#include <stdint.h>
+
+// What the presence check learned; only g_PciLastBus steers anything.
+extern uint8_t g_PciMajorVersion;
+extern uint8_t g_PciMinorVersion;
+extern uint8_t g_PciHwMechanism;
+extern uint8_t g_PciLastBus;
+
+// One function's configuration space, byte k = configuration offset k.
+typedef uint8_t PciConfigImage[256];
+
+uint8_t PciBiosPresent();
+uint8_t PciReadConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint16_t reg,
+                          uint8_t* out);
+uint8_t PciWriteConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint16_t reg,
+                           uint8_t value);
+
+// Block transfers: return the number of bytes whose access succeeded.
+// The read fills dest[k] from offset start + k; the write takes the byte for
+// offset r from image[r] and reads each byte back right after writing it.
+uint16_t PciReadConfigBlock(uint8_t bus, uint8_t device, uint8_t function, uint8_t* dest,
+                            uint16_t start, uint16_t count);
+uint16_t PciWriteConfigBlock(uint8_t bus, uint8_t device, uint8_t function,
+                             const uint8_t* image, uint16_t start, uint16_t count);
+
+// Little-endian fields of a configuration image.
+uint16_t ImageWord(const uint8_t* image, uint16_t offset);
+uint32_t ImageDword(const uint8_t* image, uint16_t offset);
+void SetImageDword(uint8_t* image, uint16_t offset, uint32_t value);
+
+#endif

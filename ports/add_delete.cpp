@@ -1,0 +1,119 @@
+#include "ports/add_delete.h"
+
+#include "discovery/func_setup.h"
+#include "discovery/layout.h"
+#include "driver/console.h"
+#include "driver/options.h"
+#include "hw/self_test.h"
+#include "ports/slots.h"
+
+#define LAST_PARALLEL_POSITION 5
+
+static void VisitIfPresent(CardPortVisitor visit, int16_t kind, int16_t index, uint16_t base,
+                           uint16_t secondBase)
+{
+    if (base == 0)
+        return;
+    CardPort port = {kind, (int16_t)(index + 1), base, secondBase};
+    visit(port);
+}
+
+// First position of the parallel block.
+static int16_t FirstParallelPosition()
+{
+    int16_t k = g_SerialBarStart;
+    if (g_SerialCount > 0)
+        k = (int16_t)(k + g_SerialCount);
+    if (g_ParallelSkip > 0)
+        k = (int16_t)(k + g_ParallelSkip);
+    if (g_SerialBarStart >= 2)
+        k = 0;
+    if (g_ParallelBarStart > k)
+        k = g_ParallelBarStart;
+    return k;
+}
+
+void WalkCardPorts(CardPortVisitor visit)
+{
+    for (int16_t i = 0; i < g_SerialCount; i++)
+        VisitIfPresent(visit, PORT_COM, i, g_IoBase[g_SerialBarStart + i], 0);
+
+    int16_t k = FirstParallelPosition();
+    for (int16_t j = 0; j < g_ParallelCount; j++) {
+        if (g_SerialBarStart <= k) {
+            int16_t end = (int16_t)(g_SerialBarStart + g_SerialCount + g_ParallelSkip);
+            if (end > k)
+                k = end;
+        }
+        if (k > LAST_PARALLEL_POSITION)
+            break;
+        VisitIfPresent(visit, PORT_LPT, j, g_IoBase[k], (uint16_t)(g_IoBase[k + 1] & 0xFFFE));
+        k = (int16_t)(k + 2);
+    }
+}
+
+// " " after a three-digit base, "" after a four-digit one.
+static const char* BaseSuffix(uint16_t base)
+{
+    return base < 0x1000 ? " " : "";
+}
+
+static void PrintPortLine(const CardPort& port)
+{
+    if (port.kind == PORT_COM)
+        Print("    SerialPort%d at %03X %s", port.number, port.base, BaseSuffix(port.base));
+    else
+        Print("    PrinterPort%d at %03X%s", port.number, port.base, BaseSuffix(port.base));
+    SelfTestPort(port.kind, port.base);
+}
+
+static void EnterPort(PortSlot* slots, int16_t count, int16_t* next, const CardPort& port)
+{
+    for (int16_t i = 0; i < count; i++) {
+        if (slots[i].ioBase == port.base) {
+            slots[i].ecpBase = port.secondBase;
+            slots[i].preexisting = 0;
+            slots[i].irq = g_FuncIrq;
+            return;
+        }
+    }
+    if (!g_OptAdd)
+        return;
+    NextFreeSlot(port.kind);
+    if (*next >= count)
+        return;
+    PortSlot& slot = slots[*next];
+    slot.ioBase = port.base;
+    slot.ecpBase = port.secondBase;
+    slot.irq = g_FuncIrq;
+    (*next)++;
+}
+
+static void AddOnePort(const CardPort& port)
+{
+    if (!g_OptSilent)
+        PrintPortLine(port);
+    if (port.kind == PORT_COM)
+        EnterPort(g_ComSlots, COM_SLOT_COUNT, &g_NextComSlot, port);
+    else
+        EnterPort(g_LptSlots, LPT_SLOT_COUNT, &g_NextLptSlot, port);
+    if (!g_OptSilent)
+        Print("\r\n");
+}
+
+void AddCardPorts()
+{
+    if (g_OptAdd || g_OptTest || g_OptConfig)
+        WalkCardPorts(AddOnePort);
+}
+
+static void DeleteOnePort(const CardPort& port)
+{
+    DeletePort(port.kind, (uint16_t)(port.base & 0xFFFE));
+}
+
+void DeleteCardPorts()
+{
+    if (g_OptDelete)
+        WalkCardPorts(DeleteOnePort);
+}

@@ -1,0 +1,26 @@
+// Entering the current card function's ports into the slot tables, and
+// taking them out again.
+#ifndef TARVOKIN_PORTS_ADD_DELETE_H
+#define TARVOKIN_PORTS_ADD_DELETE_H
+
+#include <stdint.h>
+
+// One port of the current card function as the port walk finds it.
+struct CardPort {
+    int16_t kind;         // PORT_COM or PORT_LPT
+    int16_t number;       // 1-based among the function's ports of that kind
+    uint16_t base;        // never 0: ports without a base are skipped
+    uint16_t secondBase;  // parallel: the ECP block's base, bit 0 cleared
+};
+
+typedef void (*CardPortVisitor)(const CardPort& port);
+
+// Walks the serial ports, then the parallel ports, of the current function.
+void WalkCardPorts(CardPortVisitor visit);
+
+// Lists, tests and (under -add) enters each port of the current function.
+void AddCardPorts();
+// Under -delete, removes each port of the current function.
+void DeleteCardPorts();
+
+#endif

@@ -1,0 +1,228 @@
+#include "ports/remap.h"
+
+#include "discovery/func_setup.h"
+#include "discovery/layout.h"
+#include "driver/console.h"
+#include "driver/custom_base.h"
+#include "driver/driver.h"
+#include "driver/options.h"
+#include "ports/slots.h"
+
+#define SECOND_BLOCK_OFFSET 0x400  // a parallel port's ECP block above its base
+#define SWAPPABLE_POSITIONS 5
+#define SERIAL_REMAP_POSITIONS 5
+#define PARALLEL_REMAP_POSITIONS 4
+#define LEGACY_LPT_CHOSEN 2        // 0x3BC is never chosen without a file base
+
+static void WriteIoBar(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image,
+                       uint16_t bar, uint16_t base)
+{
+    SetImageDword(image, BarOffset(bar), (uint32_t)(uint16_t)(base | 1));
+    PciWriteConfigBlock(bus, device, function, image, BarOffset(bar), 2);
+}
+
+// True when both positions hold accepted I/O BARs whose numbers are the
+// positions themselves, so exchanging BARs by position moves only those ports.
+static int PositionsAreOwnBars(uint16_t first, uint16_t second)
+{
+    return (int16_t)first < g_IoBarCount && (int16_t)second < g_IoBarCount &&
+           g_IoBarNum[first] == first && g_IoBarNum[second] == second;
+}
+
+int16_t SwapIoBars(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image,
+                   uint16_t first, uint16_t second)
+{
+    if (g_IoBarCount <= 1 || first == second || first >= SWAPPABLE_POSITIONS ||
+        second >= SWAPPABLE_POSITIONS || !PositionsAreOwnBars(first, second))
+        return 0;
+    uint32_t a = ImageDword(image, BarOffset(first)) | 1;
+    uint32_t b = ImageDword(image, BarOffset(second)) | 1;
+    g_IoBase[first] = (uint16_t)(b & 0xFFFE);
+    SetImageDword(image, BarOffset(first), b);
+    PciWriteConfigBlock(bus, device, function, image, BarOffset(first), 2);
+    g_IoBase[second] = (uint16_t)(a & 0xFFFE);
+    SetImageDword(image, BarOffset(second), a);
+    PciWriteConfigBlock(bus, device, function, image, BarOffset(second), 2);
+    return 1;
+}
+
+void CheckParallelBaseOrder(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image)
+{
+    if (g_IoBarCount <= 1)
+        return;
+    int16_t d = (int16_t)(g_SerialCount + g_ParallelSkip + g_SerialBarStart);
+    if (g_SerialBarStart != 0)
+        d = 0;
+    for (int16_t i = 0; i < g_ParallelCount && i < 2 && d + 1 < BAR_COUNT; i++, d += 2) {
+        uint32_t a = ImageDword(image, BarOffset(d));
+        uint32_t b = ImageDword(image, BarOffset(d + 1));
+        if (b != a - SECOND_BLOCK_OFFSET)
+            continue;
+        DeletePort(PORT_LPT, (uint16_t)a);
+        if (SwapIoBars(bus, device, function, image, d, d + 1) && g_OptVerbose)
+            Print("    ParallelPort%0d IO-Base Changed from %04X to %04X\n", i + 1,
+                  (uint16_t)a & 0xFFFE, (uint16_t)b & 0xFFFE);
+    }
+}
+
+// The remap's view of one kind of port.
+struct RemapKind {
+    int16_t kind;
+    int16_t slotCount;
+    const uint16_t* legacy;
+    int16_t legacyCount;
+    const PortSlot* slots;
+};
+
+static const RemapKind kSerialRemap = {PORT_COM, COM_SLOT_COUNT, g_LegacyComBase, 4, g_ComSlots};
+static const RemapKind kParallelRemap = {PORT_LPT, LPT_SLOT_COUNT, g_LegacyLptBase,
+                                         LPT_SLOT_COUNT, g_LptSlots};
+
+static int InUse(const RemapKind& kind, uint16_t base)
+{
+    for (int16_t i = 0; i < BAR_COUNT; i++) {
+        if (g_IoBase[i] == base)
+            return 1;
+    }
+    for (int16_t i = 0; i < kind.slotCount; i++) {
+        if (kind.slots[i].ioBase == base)
+            return 1;
+    }
+    return 0;
+}
+
+// The port's base from the custom base file, or USER_BASE_UNSET. Only the
+// first four card functions have rows.
+static uint16_t FileBase(const RemapKind& kind, int16_t port)
+{
+    if (!g_OptFile || g_FuncIndex < 0 || g_FuncIndex >= USER_BASE_ROWS)
+        return USER_BASE_UNSET;
+    if (kind.kind == PORT_COM)
+        return g_UserComBarAddr[g_FuncIndex][port];
+    return g_UserLptBarAddr[g_FuncIndex][port];
+}
+
+static int IsInPlace(const RemapKind& kind, uint16_t current, uint16_t fileBase)
+{
+    if (fileBase != USER_BASE_UNSET)
+        return current == fileBase;
+    for (int16_t i = 0; i < kind.legacyCount; i++) {
+        if (current == kind.legacy[i])
+            return 1;
+    }
+    return 0;
+}
+
+// Slot the port will take: the one already holding its (target) base, else
+// the next free one after the local counter.
+static int16_t SlotNumber(const RemapKind& kind, uint16_t wanted, int16_t* counter)
+{
+    int16_t n = FindSlotByBase(kind.kind, wanted);
+    if (n >= 0)
+        return n;
+    while (*counter < kind.slotCount && !IsSlotFree(kind.kind, *counter))
+        (*counter)++;
+    n = *counter;
+    (*counter)++;
+    return n;
+}
+
+// Legacy index shown for the port: its slot, or under -unused the first
+// candidate nobody uses (legacyCount when none is free).
+static int16_t LegacyIndex(const RemapKind& kind, int16_t slot, uint16_t fileBase)
+{
+    if (!g_OptUnused)
+        return slot;
+    int16_t t = 0;
+    for (; t < kind.legacyCount; t++) {
+        uint16_t candidate = fileBase != USER_BASE_UNSET ? fileBase : kind.legacy[t];
+        if (!InUse(kind, candidate))
+            break;
+    }
+    return t;
+}
+
+// A move may only rewrite the BARs that hold the port's own bases.
+static int SerialPortIsMovable(int16_t position)
+{
+    return g_IoBarCount > 1 && position < g_IoBarCount;
+}
+
+static int ParallelPortIsMovable(int16_t position)
+{
+    return g_IoBarCount > 1 && position + 1 < g_IoBarCount &&
+           g_IoBarNum[position + 1] == g_IoBarNum[position] + 1;
+}
+
+static void RemapSerialPorts(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image)
+{
+    const RemapKind& kind = kSerialRemap;
+    int16_t counter = NextFreeSlot(PORT_COM);
+    for (int16_t j = 0; j < g_SerialCount && j < 4; j++) {
+        int16_t p = (int16_t)(g_SerialBarStart + j);
+        if (p >= SERIAL_REMAP_POSITIONS)
+            break;
+        uint16_t current = g_IoBase[p] & 0xFFFE;
+        uint16_t fileBase = FileBase(kind, j);
+        if (current == 0 || IsInPlace(kind, current, fileBase))
+            continue;
+        int16_t n = SlotNumber(kind, fileBase != USER_BASE_UNSET ? fileBase : current, &counter);
+        int16_t m = LegacyIndex(kind, n, fileBase);
+        uint16_t target = fileBase;
+        if (fileBase == USER_BASE_UNSET) {
+            if (m >= 4 || n >= COM_SLOT_COUNT)
+                break;
+            target = kind.legacy[m];
+        }
+        if (InUse(kind, target) || !SerialPortIsMovable(p))
+            continue;
+        DeletePort(PORT_COM, g_IoBase[p]);
+        g_IoBase[p] = target;
+        WriteIoBar(bus, device, function, image, g_IoBarNum[p], target);
+        if (g_OptVerbose)
+            Print("    SerialPort%0d remapped to COM%0d at 0x%04X\n", j + 1, m + 1, target);
+    }
+}
+
+static void RemapParallelPorts(uint8_t bus, uint8_t device, uint8_t function,
+                               PciConfigImage image)
+{
+    const RemapKind& kind = kParallelRemap;
+    int16_t first = g_SerialBarStart == 0 ? (int16_t)(g_SerialCount + g_ParallelSkip) : 0;
+    int16_t counter = NextFreeSlot(PORT_LPT);
+    for (int16_t k = 0; k < g_ParallelCount && k < LPT_SLOT_COUNT; k++) {
+        int16_t p = (int16_t)(first + 2 * k);
+        if (p >= PARALLEL_REMAP_POSITIONS)
+            break;
+        uint16_t current = g_IoBase[p] & 0xFFFE;
+        uint16_t fileBase = FileBase(kind, k);
+        if (current == 0 || IsInPlace(kind, current, fileBase))
+            continue;
+        int16_t n = SlotNumber(kind, fileBase != USER_BASE_UNSET ? fileBase : current, &counter);
+        int16_t m = LegacyIndex(kind, n, fileBase);
+        uint16_t target = fileBase;
+        if (fileBase == USER_BASE_UNSET) {
+            if (m >= LEGACY_LPT_CHOSEN)
+                break;
+            target = kind.legacy[m];
+        }
+        if ((m >= LEGACY_LPT_CHOSEN && InUse(kind, target)) || !ParallelPortIsMovable(p))
+            continue;
+        DeletePort(PORT_LPT, g_IoBase[p]);
+        g_IoBase[p] = target;
+        uint16_t bar = g_IoBarNum[p];
+        WriteIoBar(bus, device, function, image, bar, target);
+        if (g_OptVerbose)
+            Print("    ParallelPort%0d remapped to LPT%0d at 0x%04X\n", k + 1, m + 1, target);
+        g_IoBase[p + 1] = (uint16_t)(target + SECOND_BLOCK_OFFSET);
+        WriteIoBar(bus, device, function, image, (uint16_t)(bar + 1), g_IoBase[p + 1]);
+    }
+}
+
+void RemapToLegacyBases(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image)
+{
+    if (!g_OptRemap)
+        return;
+    RemapSerialPorts(bus, device, function, image);
+    RemapParallelPorts(bus, device, function, image);
+}

@@ -1,0 +1,15 @@
+// Moving the current card function's ports to legacy or custom bases by
+// rewriting its I/O base address registers.
+#ifndef TARVOKIN_PORTS_REMAP_H
+#define TARVOKIN_PORTS_REMAP_H
+
+#include <stdint.h>
+
+#include "pci/pci_bios.h"
+
+void CheckParallelBaseOrder(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image);
+int16_t SwapIoBars(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image,
+                   uint16_t first, uint16_t second);
+void RemapToLegacyBases(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image);
+
+#endif

@@ -1,0 +1,81 @@
+#include "ports/report.h"
+
+#include "driver/console.h"
+#include "driver/lpt_modes.h"
+#include "driver/options.h"
+#include "ports/slots.h"
+
+static const char kSeparator[] = "==========================\r\n";
+
+static const char* const kModeNames[LPT_MODE_COUNT] = {"SPP", "BPP", "PPF", "ECP", "EPP"};
+
+static const char* ModeName(uint16_t mode)
+{
+    return mode < LPT_MODE_COUNT ? kModeNames[mode] : kModeNames[LPT_MODE_SPP];
+}
+
+static const char* Label(const PortSlot& slot)
+{
+    return g_OptAdd && !slot.preexisting ? "added" : "exists";
+}
+
+static const char* BaseSuffix(uint16_t base)
+{
+    return base < 0x1000 ? " " : "";
+}
+
+static void PrintIrqPiece(const PortSlot& slot)
+{
+    if (slot.irq != 0)
+        Print(" (IRQ %d)", slot.irq);
+}
+
+static int16_t ReportComPorts()
+{
+    int16_t listed = 0;
+    for (int16_t i = 0; i < COM_SLOT_COUNT; i++) {
+        const PortSlot& slot = g_ComSlots[i];
+        uint16_t base = i < BDA_COM_WORDS ? BdaComWord(i) : slot.ioBase;
+        if (base == 0)
+            continue;
+        listed++;
+        Print("COM%d %s at %3X%s", i + 1, Label(slot), base, BaseSuffix(base));
+        if (!slot.preexisting)
+            PrintIrqPiece(slot);
+        Print("\r\n");
+    }
+    return listed;
+}
+
+static int16_t ReportLptPorts()
+{
+    int16_t listed = 0;
+    for (int16_t i = 0; i < LPT_SLOT_COUNT; i++) {
+        const PortSlot& slot = g_LptSlots[i];
+        uint16_t base = BdaLptWord(i);
+        if (base == 0)
+            continue;
+        listed++;
+        Print("LPT%d %s at %3X%s", i + 1, Label(slot), base, BaseSuffix(base));
+        if (!slot.preexisting) {
+            PrintIrqPiece(slot);
+            if (slot.modeRequested)
+                Print(" %s", ModeName(slot.lptMode));
+        }
+        Print("\r\n");
+    }
+    return listed;
+}
+
+int16_t ReportPorts()
+{
+    if (g_OptSilent)
+        return 0;
+    Print(kSeparator);
+    int16_t listed = ReportComPorts();
+    listed = (int16_t)(listed + ReportLptPorts());
+    if (listed == 0)
+        Print("No COM/LPT port found.\r\n");
+    Print(kSeparator);
+    return 0;
+}
