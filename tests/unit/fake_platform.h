@@ -1,0 +1,44 @@
+// An in-memory machine for unit tests of the core: configuration space, BIOS
+// data area, captured output, and an exit that returns to the test.
+#ifndef TARVOKIN_TESTS_FAKE_PLATFORM_H
+#define TARVOKIN_TESTS_FAKE_PLATFORM_H
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+struct FakePciCall {
+    uint16_t ax;
+    uint16_t bx;
+    uint16_t di;
+    uint8_t value;  // CL in (write) or out (read)
+};
+
+struct FakeMachine {
+    // Presence check answer.
+    bool pciPresent = true;
+    bool carry = false;
+    uint16_t signature = 0x4350;
+    uint8_t status = 0;
+    uint8_t lastBus = 0;
+    // Configuration space by BX (bus << 8 | devfn); absent functions read 0xFF.
+    std::map<uint16_t, std::vector<uint8_t>> config;
+    std::set<std::pair<uint16_t, uint16_t>> failing;  // (BX, register)
+    std::vector<FakePciCall> pciCalls;
+    uint16_t bda[128] = {};
+    std::set<uint16_t> bdaOffsetsTouched;
+    std::string output;
+};
+
+extern FakeMachine g_Fake;
+
+// Fresh machine and core state.
+void ResetFake();
+
+// Runs body; returns the exit status if the core ended the run, -1 otherwise.
+int RunCatchingExit(const std::function<void()>& body);
+
+#endif
