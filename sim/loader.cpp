@@ -1,0 +1,396 @@
+// Machine file loader: TOML through toml++, every key checked against the
+// format, every problem reported with the line it is on.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#include <toml++/toml.h>
+
+#include "sim/sim.h"
+
+namespace fs = std::filesystem;
+
+namespace sim {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+int LineOf(const toml::node& n) { return static_cast<int>(n.source().begin.line); }
+int LineOf(const toml::key& k) { return static_cast<int>(k.source().begin.line); }
+
+unsigned HexDigit(char c) {
+    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+    return static_cast<unsigned>(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+}
+
+std::string Hex(int64_t v) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+class Loader {
+public:
+    explicit Loader(std::string path) : path_(std::move(path)) {}
+
+    Machine Load(const std::string& text);
+
+private:
+    [[noreturn]] void Fail(int line, const std::string& message) const {
+        throw MachineError(path_, line, message);
+    }
+
+    void CheckKeys(const toml::table& t, std::initializer_list<std::string_view> allowed,
+                   const std::string& where) const {
+        for (auto&& [k, v] : t) {
+            (void)v;
+            if (std::find(allowed.begin(), allowed.end(), k.str()) == allowed.end())
+                Fail(LineOf(k), "unknown key '" + std::string(k.str()) + "' in " + where);
+        }
+    }
+
+    int64_t Int(const toml::node& n, std::string_view key, int64_t lo, int64_t hi,
+                bool hex_range) const {
+        auto v = n.value_exact<int64_t>();
+        if (!n.is_integer() || !v)
+            Fail(LineOf(n), std::string(key) + " must be an integer");
+        if (*v < lo || *v > hi) {
+            std::string range = hex_range ? Hex(lo) + ".." + Hex(hi)
+                                          : std::to_string(lo) + ".." + std::to_string(hi);
+            Fail(LineOf(n), std::string(key) + " " + std::to_string(*v) + " is out of range " +
+                                range);
+        }
+        return *v;
+    }
+    uint8_t Byte(const toml::node& n, std::string_view key) const {
+        return static_cast<uint8_t>(Int(n, key, 0, 0xFF, false));
+    }
+    uint16_t Word(const toml::node& n, std::string_view key) const {
+        return static_cast<uint16_t>(Int(n, key, 0, 0xFFFF, true));
+    }
+    bool Bool(const toml::node& n, std::string_view key) const {
+        if (!n.is_boolean()) Fail(LineOf(n), std::string(key) + " must be true or false");
+        return *n.value<bool>();
+    }
+    std::string String(const toml::node& n, std::string_view key) const {
+        if (!n.is_string()) Fail(LineOf(n), std::string(key) + " must be a string");
+        return *n.value<std::string>();
+    }
+    const toml::array& Array(const toml::node& n, std::string_view key) const {
+        if (!n.is_array()) Fail(LineOf(n), std::string(key) + " must be an array");
+        return *n.as_array();
+    }
+    const toml::table& Table(const toml::node& n, std::string_view key) const {
+        if (!n.is_table()) Fail(LineOf(n), std::string(key) + " must be a table ([" +
+                                               std::string(key) + "])");
+        return *n.as_table();
+    }
+    // [[name]]: an array of tables.
+    const toml::array& TableArray(const toml::node& n, std::string_view name) const {
+        if (!n.is_array_of_tables())
+            Fail(LineOf(n), std::string(name) + " must be written as [[" + std::string(name) +
+                                "]] tables");
+        return *n.as_array();
+    }
+
+    void LoadPciBios(const toml::table& t, Machine& m) const;
+    void LoadBda(const toml::table& t, Machine& m) const;
+    PciFunction LoadFunction(const toml::table& t) const;
+    Port LoadPort(const toml::table& t) const;
+    void LoadConfigDump(const toml::node& n, PciFunction& f) const;
+
+    std::string path_;
+};
+
+void Loader::LoadPciBios(const toml::table& t, Machine& m) const {
+    CheckKeys(t,
+              {"present"sv, "last_bus"sv, "major"sv, "minor"sv, "mechanism"sv, "carry"sv,
+               "signature"sv, "status"sv, "dump"sv},
+              "[pci_bios]");
+    PciBios b;
+    if (auto* n = t.get("present")) b.present = Bool(*n, "present");
+    if (auto* n = t.get("last_bus")) b.last_bus = Byte(*n, "last_bus");
+    if (auto* n = t.get("major")) b.major = Byte(*n, "major");
+    if (auto* n = t.get("minor")) b.minor = Byte(*n, "minor");
+    if (auto* n = t.get("mechanism")) b.mechanism = Byte(*n, "mechanism");
+    if (auto* n = t.get("carry")) b.carry = Bool(*n, "carry");
+    if (auto* n = t.get("signature")) b.signature = Word(*n, "signature");
+    if (auto* n = t.get("status")) b.status = Byte(*n, "status");
+    if (auto* n = t.get("dump")) {
+        b.dump = String(*n, "dump");
+        if (b.dump.empty()) Fail(LineOf(*n), "dump must name a file");
+        fs::path p(b.dump);
+        if (p.is_relative()) p = fs::path(path_).parent_path() / p;
+        b.dump_path = p.lexically_normal().string();
+        std::error_code ec;
+        if (!fs::is_regular_file(p, ec))
+            Fail(LineOf(*n), "dump file '" + b.dump + "' not found (looked for " + b.dump_path +
+                                 ")");
+        try {
+            m.dump_functions = ReadPciDump(b.dump_path);
+        } catch (const std::runtime_error& e) {
+            Fail(LineOf(*n), "dump file '" + b.dump + "': " + e.what());
+        }
+    }
+    m.pci_bios = b;
+}
+
+void Loader::LoadBda(const toml::table& t, Machine& m) const {
+    CheckKeys(t, {"com"sv, "lpt"sv}, "[bda]");
+    struct List {
+        const char* key;
+        int words;
+        uint16_t first_offset;
+    };
+    for (const List& l : {List{"com", kBdaComWords, 0x00}, List{"lpt", kBdaLptWords, 0x08}}) {
+        const toml::node* n = t.get(l.key);
+        if (!n) continue;
+        const toml::array& a = Array(*n, l.key);
+        if (static_cast<int>(a.size()) > l.words)
+            Fail(LineOf(*n), std::string(l.key) + " has " + std::to_string(a.size()) +
+                                 " entries, at most " + std::to_string(l.words));
+        for (size_t i = 0; i < a.size(); ++i)
+            m.SetBdaWord(static_cast<uint16_t>(l.first_offset + 2 * i), Word(a[i], l.key));
+    }
+}
+
+void Loader::LoadConfigDump(const toml::node& n, PciFunction& f) const {
+    std::string text = String(n, "config");
+    std::istringstream in(text);
+    std::string row;
+    int row_number = 0;
+    while (std::getline(in, row)) {
+        ++row_number;
+        auto bad = [&](const std::string& what) {
+            Fail(LineOf(n), "config row " + std::to_string(row_number) + ": " + what);
+        };
+        size_t i = 0;
+        while (i < row.size() && std::isspace(static_cast<unsigned char>(row[i]))) ++i;
+        if (i == row.size()) continue;
+        size_t colon = row.find(':', i);
+        if (colon == std::string::npos || colon == i) bad("expected 'OFFSET: hh hh ...'");
+        unsigned offset = 0;
+        for (size_t k = i; k < colon; ++k) {
+            if (!std::isxdigit(static_cast<unsigned char>(row[k])))
+                bad("offset '" + row.substr(i, colon - i) + "' is not hexadecimal");
+            offset = offset * 16 + HexDigit(row[k]);
+            if (offset > 0xFF) bad("offset beyond 0xFF");
+        }
+        std::istringstream bytes(row.substr(colon + 1));
+        std::string token;
+        while (bytes >> token) {
+            if (token.size() != 2 || !std::isxdigit(static_cast<unsigned char>(token[0])) ||
+                !std::isxdigit(static_cast<unsigned char>(token[1])))
+                bad("'" + token + "' is not a two-digit hex byte");
+            if (offset > 0xFF) bad("bytes run beyond offset 0xFF");
+            f.config[offset++] = static_cast<uint8_t>(HexDigit(token[0]) * 16 + HexDigit(token[1]));
+        }
+    }
+    f.had_config = true;
+}
+
+Port Loader::LoadPort(const toml::table& t) const {
+    Port p;
+    p.line = LineOf(t);
+    CheckKeys(t,
+              {"bar"sv, "offset"sv, "kind"sv, "plug"sv, "stuck_dsr"sv, "no_ri"sv, "no_dcd"sv,
+               "no_cts"sv, "rx_always_ready"sv, "corrupt_data"sv, "idle_status"sv, "ecr"sv},
+              "[[function.port]]");
+    const toml::node* kind = t.get("kind");
+    if (!kind) Fail(p.line, "port without kind (uart, parallel or ecp)");
+    std::string k = String(*kind, "kind");
+    if (k == "uart") {
+        p.kind = PortKind::kUart;
+    } else if (k == "parallel") {
+        p.kind = PortKind::kParallel;
+    } else if (k == "ecp") {
+        p.kind = PortKind::kEcp;
+    } else {
+        Fail(LineOf(*kind), "unknown kind '" + k + "' (uart, parallel or ecp)");
+    }
+    const toml::node* bar = t.get("bar");
+    if (!bar) Fail(p.line, "port without bar");
+    p.bar = static_cast<int>(Int(*bar, "bar", 0, 5, false));
+    if (auto* n = t.get("offset")) p.offset = Word(*n, "offset");
+
+    if (auto* n = t.get("plug")) {
+        if (p.kind == PortKind::kEcp) Fail(LineOf(*n), "plug is not for ecp ports");
+        std::string plug = String(*n, "plug");
+        if (plug == "loopback") {
+            p.loopback = true;
+        } else if (plug != "none") {
+            Fail(LineOf(*n), "unknown plug '" + plug + "' (loopback or none)");
+        }
+    }
+    struct Fault {
+        const char* key;
+        bool Port::*flag;
+    };
+    for (const Fault& f : {Fault{"stuck_dsr", &Port::stuck_dsr}, Fault{"no_ri", &Port::no_ri},
+                           Fault{"no_dcd", &Port::no_dcd}, Fault{"no_cts", &Port::no_cts},
+                           Fault{"rx_always_ready", &Port::rx_always_ready},
+                           Fault{"corrupt_data", &Port::corrupt_data}}) {
+        const toml::node* n = t.get(f.key);
+        if (!n) continue;
+        if (p.kind != PortKind::kUart)
+            Fail(LineOf(*n), std::string(f.key) + " is only for uart ports, not " + k);
+        p.*f.flag = Bool(*n, f.key);
+    }
+    if (auto* n = t.get("idle_status")) {
+        if (p.kind != PortKind::kParallel)
+            Fail(LineOf(*n), "idle_status is only for parallel ports, not " + k);
+        p.idle_status = Byte(*n, "idle_status");
+    }
+    if (auto* n = t.get("ecr")) {
+        if (p.kind != PortKind::kEcp) Fail(LineOf(*n), "ecr is only for ecp ports, not " + k);
+        p.ecr = Byte(*n, "ecr");
+    }
+    return p;
+}
+
+PciFunction Loader::LoadFunction(const toml::table& t) const {
+    PciFunction f;
+    f.line = LineOf(t);
+    CheckKeys(t,
+              {"address"sv, "vendor"sv, "device"sv, "subsystem_vendor"sv, "subsystem"sv,
+               "revision"sv, "class"sv, "header_type"sv, "irq_line"sv, "irq_pin"sv, "bars"sv,
+               "config"sv, "fail_offsets"sv, "bar_writes"sv, "port"sv},
+              "[[function]]");
+
+    const toml::node* address = t.get("address");
+    if (!address) Fail(f.line, "function without address");
+    std::string a = String(*address, "address");
+    if (!ParsePciAddress(a, &f.bus, &f.dev, &f.fn))
+        Fail(LineOf(*address),
+             "bad address '" + a + "' (BB:DD.F in hex, device 00..1f, function 0..7)");
+
+    const toml::node* config = t.get("config");
+    if (config) LoadConfigDump(*config, f);
+    if (!config && !t.get("vendor")) Fail(f.line, "function " + a + " without vendor");
+    if (!config && !t.get("device")) Fail(f.line, "function " + a + " without device");
+
+    auto put_byte = [&](int offset, uint8_t v) { f.config[offset] = v; };
+    auto put_word = [&](int offset, uint16_t v) {
+        f.config[offset] = static_cast<uint8_t>(v);
+        f.config[offset + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    // Without a config dump the defaults apply; with one, only named fields
+    // replace its bytes.
+    if (!config) {
+        put_word(0x0A, 0x0700);
+        put_byte(0x3D, 1);
+    }
+    if (auto* n = t.get("vendor")) {
+        uint16_t v = Word(*n, "vendor");
+        put_word(0x00, v);
+        if (!config) put_word(0x2C, v);
+    }
+    if (auto* n = t.get("device")) put_word(0x02, Word(*n, "device"));
+    if (auto* n = t.get("subsystem_vendor")) put_word(0x2C, Word(*n, "subsystem_vendor"));
+    if (auto* n = t.get("subsystem")) put_word(0x2E, Word(*n, "subsystem"));
+    if (auto* n = t.get("revision")) put_byte(0x08, Byte(*n, "revision"));
+    if (auto* n = t.get("class")) put_word(0x0A, Word(*n, "class"));
+    if (auto* n = t.get("header_type")) put_byte(0x0E, Byte(*n, "header_type"));
+    if (auto* n = t.get("irq_line")) put_byte(0x3C, Byte(*n, "irq_line"));
+    if (auto* n = t.get("irq_pin")) put_byte(0x3D, Byte(*n, "irq_pin"));
+    if (auto* n = t.get("bars")) {
+        const toml::array& bars = Array(*n, "bars");
+        if (bars.size() > 6)
+            Fail(LineOf(*n), "bars has " + std::to_string(bars.size()) + " entries, at most 6");
+        for (size_t i = 0; i < bars.size(); ++i) {
+            auto v = static_cast<uint32_t>(Int(bars[i], "bars entry", 0, 0xFFFFFFFF, true));
+            put_word(static_cast<int>(0x10 + 4 * i), static_cast<uint16_t>(v));
+            put_word(static_cast<int>(0x12 + 4 * i), static_cast<uint16_t>(v >> 16));
+        }
+    }
+    if (auto* n = t.get("fail_offsets")) {
+        for (const toml::node& o : Array(*n, "fail_offsets"))
+            f.fail_offsets.set(Byte(o, "fail_offsets entry"));
+    }
+    if (auto* n = t.get("bar_writes")) {
+        std::string w = String(*n, "bar_writes");
+        if (w == "ignore") {
+            f.ignore_bar_writes = true;
+        } else if (w != "accept") {
+            Fail(LineOf(*n), "unknown bar_writes '" + w + "' (accept or ignore)");
+        }
+    }
+    if (auto* n = t.get("port")) {
+        for (const toml::node& p : TableArray(*n, "function.port"))
+            f.ports.push_back(LoadPort(*p.as_table()));
+    }
+    return f;
+}
+
+Machine Loader::Load(const std::string& text) {
+    toml::table root;
+    try {
+        root = toml::parse(text, path_);
+    } catch (const toml::parse_error& e) {
+        Fail(static_cast<int>(e.source().begin.line), std::string(e.description()));
+    }
+    Machine m;
+    m.path = path_;
+    CheckKeys(root, {"description"sv, "pci_bios"sv, "bda"sv, "function"sv}, "the machine file");
+    if (auto* n = root.get("description")) m.description = String(*n, "description");
+    if (auto* n = root.get("pci_bios")) LoadPciBios(Table(*n, "pci_bios"), m);
+    if (auto* n = root.get("bda")) LoadBda(Table(*n, "bda"), m);
+    if (auto* n = root.get("function")) {
+        for (const toml::node& t : TableArray(*n, "function")) {
+            PciFunction f = LoadFunction(*t.as_table());
+            for (const PciFunction& other : m.functions)
+                if (other.bus == f.bus && other.DevFn() == f.DevFn())
+                    Fail(f.line, "function " + f.Address() + " is already defined on line " +
+                                     std::to_string(other.line));
+            m.functions.push_back(std::move(f));
+        }
+    }
+    // A [[function]] replaces a dump function at its address.
+    auto& dump = m.dump_functions;
+    dump.erase(std::remove_if(dump.begin(), dump.end(),
+                              [&](const PciFunction& d) {
+                                  for (const PciFunction& f : m.functions)
+                                      if (f.bus == d.bus && f.DevFn() == d.DevFn()) return true;
+                                  return false;
+                              }),
+               dump.end());
+    return m;
+}
+
+}  // namespace
+
+bool ParsePciAddress(const std::string& text, uint8_t* bus, uint8_t* dev, uint8_t* fn) {
+    // Exactly "BB:DD.F", as lspci prints a domain 0 function.
+    if (text.size() != 7 || text[2] != ':' || text[5] != '.') return false;
+    for (int i : {0, 1, 3, 4, 6})
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+    unsigned b = static_cast<unsigned>(std::stoul(text.substr(0, 2), nullptr, 16));
+    unsigned d = static_cast<unsigned>(std::stoul(text.substr(3, 2), nullptr, 16));
+    unsigned f = static_cast<unsigned>(std::stoul(text.substr(6, 1), nullptr, 16));
+    if (d > 0x1F || f > 7) return false;
+    *bus = static_cast<uint8_t>(b);
+    *dev = static_cast<uint8_t>(d);
+    *fn = static_cast<uint8_t>(f);
+    return true;
+}
+
+Machine LoadMachineText(const std::string& text, const std::string& path) {
+    return Loader(path).Load(text);
+}
+
+Machine LoadMachine(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    if (!in || fs::is_directory(path, ec))
+        throw MachineError(path, 0, "cannot read the machine file");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return LoadMachineText(text.str(), path);
+}
+
+}  // namespace sim
