@@ -1,0 +1,16 @@
+// printf-style formatting into a character sink. Pure code: it is linked into
+// TARVOKIN.COM and compiled for the host by the runtime tests.
+//
+// Conversions: d u x X s c %, flags '-' and '0', a decimal width, the length
+// modifier 'l'. The '0' flag pads numbers only (strings and characters are
+// padded with blanks, as the C library does); '-' wins over '0'.
+#ifndef TARVOKIN_DOS_FORMAT_H
+#define TARVOKIN_DOS_FORMAT_H
+
+#include <stdarg.h>
+
+typedef void (*FormatSink)(char c, void* context);
+
+void FormatV(FormatSink sink, void* context, const char* format, va_list args);
+
+#endif

@@ -1,0 +1,33 @@
+// Reads numbers from a byte source exactly as the C library's
+// fscanf(stream, "%04x ") does with glibc. Pure code: linked into
+// TARVOKIN.COM and compiled for the host by the runtime tests.
+//
+// One read: skip white space; take an optional sign, then an optional "0x"
+// or "0X" after a leading 0 (the x itself is dropped), then hex digits, with
+// sign, 0 and x all counting toward the width of 4 characters; then skip
+// the white space after the number. A sign alone, or no digit at all, is no
+// number. A negative number is negated as an unsigned long, and the value is
+// kept to its low 16 bits.
+#ifndef TARVOKIN_DOS_HEX_SCAN_H
+#define TARVOKIN_DOS_HEX_SCAN_H
+
+#include <stdint.h>
+
+// Next byte of the input (0 to 255), or -1 at its end.
+typedef int (*ByteSource)(void* context);
+
+struct HexScanner {
+    ByteSource source;
+    void* context;
+    int pending;  // a byte read ahead and pushed back; kNoPending if none
+};
+
+enum { kNoPending = -2 };
+
+void HexScanStart(HexScanner* scanner, ByteSource source, void* context);
+
+// 1 when a number was converted and stored in *value; 0 when the input ended
+// before one or its next character cannot start one (*value unchanged).
+int HexScanNumber(HexScanner* scanner, uint16_t* value);
+
+#endif
