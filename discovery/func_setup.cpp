@@ -72,7 +72,9 @@ void SetupCardFunction(uint8_t bus, uint8_t device, uint8_t function, PciConfigI
     g_IoBarCount = 0;
     int16_t accepted = CollectIoBases(image);
     g_IoBarCount = accepted;
-    for (int16_t i = accepted; i < 4; i++)
+    // Every entry past the accepted bases is cleared, so no position can
+    // hand on a base of the function handled before.
+    for (int16_t i = accepted; i < IO_BASE_ENTRIES; i++)
         g_IoBase[i] = 0;
     DecodePortLayout(g_VendorId, g_DeviceId, g_SubSystemId);
     ClaimBiosListedBases();
