@@ -1,0 +1,50 @@
+// platform/platform.h's console, base file and exit on the host's C
+// library: the reference the DOS runtime is compared with. The BIOS and
+// port functions are not used by the runtime check and are left out.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "driver/driver.h"
+#include "platform/platform.h"
+
+namespace {
+FILE* g_BaseFile;
+}
+
+void PlatformPrintV(const char* format, va_list args) {
+    vprintf(format, args);
+}
+
+int PlatformOpenBaseFile(const char* name) {
+    g_BaseFile = fopen(name, "r");
+    return g_BaseFile != nullptr ? 1 : 0;
+}
+
+int PlatformReadBaseNumber(uint16_t* value) {
+    unsigned number = 0;
+    if (fscanf(g_BaseFile, "%04x ", &number) != 1) {
+        return 0;
+    }
+    *value = static_cast<uint16_t>(number);
+    return 1;
+}
+
+void PlatformCloseBaseFile() {
+    if (g_BaseFile != nullptr) {
+        fclose(g_BaseFile);
+        g_BaseFile = nullptr;
+    }
+}
+
+void PlatformExit(int status) {
+    fflush(stdout);
+    exit(status);
+}
+
+int main(int argc, char** argv) {
+    // DOS start-up code names the program "Tarvokin" (DOS before 3.0 tells
+    // no program path); the reference does the same.
+    static char programName[] = "Tarvokin";
+    argv[0] = programName;
+    PlatformExit(TarvokinMain(static_cast<int16_t>(argc), argv));
+}

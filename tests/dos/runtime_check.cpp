@@ -1,0 +1,157 @@
+// A small program over platform/platform.h that exercises the DOS runtime:
+// command-line words, formatted output and the base file scanner. Built
+// twice: as RTCHECK.COM on the DOS runtime, and for the host on the C
+// library (reference_platform.cpp). Both must print the same bytes.
+//
+//   args ...           each word, bracketed
+//   format             every case of kFormatCases
+//   scan FILE          every number read from FILE, until a read fails
+//   exit N             no output, exit status N
+#include <stdint.h>
+
+#include "driver/driver.h"
+#include "platform/platform.h"
+
+namespace {
+
+void Print(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    PlatformPrintV(format, args);
+    va_end(args);
+}
+
+bool Equal(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+enum ArgKind { kInt, kUnsigned, kLong, kUnsignedLong, kString, kChar };
+
+struct FormatCase {
+    const char* format;
+    ArgKind kind;
+    uint32_t number;  // int and long cases: the two's complement bits
+    const char* text;
+};
+
+// Conversions as the installer writes them, at the edges of 16 and 32 bits.
+const FormatCase kFormatCases[] = {
+    {"%s|", kString, 0, "Brenmark Semiconductor"},
+    {"[%s]", kString, 0, ""},
+    {"[%8s][%-8s][%3s]", kString, 0, "abcd"},
+    {"%c%c", kChar, 'A', nullptr},
+    {"[%3c][%-3c]", kChar, 'z', nullptr},
+    {"COM%0d exists\r\n", kInt, 1, nullptr},
+    {"%d", kInt, 0, nullptr},
+    {"%d", kInt, 0x7FFF, nullptr},
+    {"%d", kInt, 0x8000, nullptr},
+    {"%d", kInt, 0xFFFF, nullptr},
+    {"%d", kInt, 0x10000, nullptr},
+    {"%d", kInt, 0x7FFFFFFF, nullptr},
+    {"%d", kInt, 0x80000000, nullptr},
+    {"%d", kInt, 0xFFFFFFFF, nullptr},
+    {"[%5d][%-5d][%05d]", kInt, 0xFFFFFFF6, nullptr},
+    {"[%5d][%-5d][%05d]", kInt, 42, nullptr},
+    {"[%1d][%0d][%02d]", kInt, 12345, nullptr},
+    {"%u", kUnsigned, 0xFFFFFFFF, nullptr},
+    {"[%6u][%-6u][%06u]", kUnsigned, 65535, nullptr},
+    {" (IRQ %d)", kInt, 10, nullptr},
+    {"%x/%X", kUnsigned, 0xABCDEF12, nullptr},
+    {"%02X", kUnsigned, 0, nullptr},
+    {"%02X", kUnsigned, 0x7, nullptr},
+    {"%02X", kUnsigned, 0xFF, nullptr},
+    {"%02X", kUnsigned, 0x1FF, nullptr},
+    {"%03X", kUnsigned, 0x3F8, nullptr},
+    {"%03X", kUnsigned, 0x2F, nullptr},
+    {"%3X", kUnsigned, 0x2F, nullptr},
+    {"%04X", kUnsigned, 0, nullptr},
+    {"%04X", kUnsigned, 0xFFFF, nullptr},
+    {"%04X", kUnsigned, 0x10000, nullptr},
+    {"%04X", kUnsigned, 0xFFFFFFFF, nullptr},
+    {"%04x", kUnsigned, 0xBEEF, nullptr},
+    {"[%-6X][%-06X]", kUnsigned, 0x3BC, nullptr},
+    {"%0lX", kUnsignedLong, 0, nullptr},
+    {"%0lX", kUnsignedLong, 0xFFFFFFFF, nullptr},
+    {"%04lX", kUnsignedLong, 0x1, nullptr},
+    {"%04lX", kUnsignedLong, 0xE001, nullptr},
+    {"%04lX", kUnsignedLong, 0xFEDC0001, nullptr},
+    {"%08lX", kUnsignedLong, 0x12345, nullptr},
+    {"%lx", kUnsignedLong, 0x80000000, nullptr},
+    {"%lu", kUnsignedLong, 0xFFFFFFFF, nullptr},
+    {"%ld", kLong, 0x80000000, nullptr},
+    {"%ld", kLong, 0x7FFFFFFF, nullptr},
+    {"[%8ld][%-8ld][%08ld]", kLong, 0xFFFFFF85, nullptr},
+    {"100%% %s", kString, 0, "done"},
+};
+
+void PrintCase(const FormatCase& c) {
+    switch (c.kind) {
+        case kInt:
+            Print(c.format, static_cast<int>(static_cast<int32_t>(c.number)),
+                  static_cast<int>(static_cast<int32_t>(c.number)),
+                  static_cast<int>(static_cast<int32_t>(c.number)));
+            break;
+        case kUnsigned:
+            Print(c.format, static_cast<unsigned>(c.number), static_cast<unsigned>(c.number),
+                  static_cast<unsigned>(c.number));
+            break;
+        case kLong:
+            Print(c.format, static_cast<long>(static_cast<int32_t>(c.number)),
+                  static_cast<long>(static_cast<int32_t>(c.number)),
+                  static_cast<long>(static_cast<int32_t>(c.number)));
+            break;
+        case kUnsignedLong:
+            Print(c.format, static_cast<unsigned long>(c.number));
+            break;
+        case kString:
+            Print(c.format, c.text, c.text, c.text);
+            break;
+        case kChar:
+            Print(c.format, static_cast<int>(c.number), static_cast<int>(c.number));
+            break;
+    }
+    Print("\r\n");
+}
+
+int16_t ParseDecimal(const char* text) {
+    int16_t value = 0;
+    while (*text >= '0' && *text <= '9') {
+        value = static_cast<int16_t>(value * 10 + (*text++ - '0'));
+    }
+    return value;
+}
+
+}  // namespace
+
+int16_t TarvokinMain(int16_t argc, char** argv) {
+    if (argc >= 2 && Equal(argv[1], "args")) {
+        Print("%d words\r\n", static_cast<int>(argc));
+        for (int i = 0; i < argc; ++i) {
+            Print("[%s]\r\n", argv[i]);
+        }
+    } else if (argc >= 2 && Equal(argv[1], "format")) {
+        for (const FormatCase& c : kFormatCases) {
+            PrintCase(c);
+        }
+    } else if (argc >= 3 && Equal(argv[1], "scan")) {
+        int opened = PlatformOpenBaseFile(argv[2]);
+        Print("open %d\r\n", opened);
+        uint16_t value = 0;
+        int count = 0;
+        while (opened && PlatformReadBaseNumber(&value)) {
+            Print("%04X\r\n", static_cast<unsigned>(value));
+            ++count;
+        }
+        Print("%d numbers\r\n", count);
+        PlatformCloseBaseFile();
+    } else if (argc >= 3 && Equal(argv[1], "exit")) {
+        return ParseDecimal(argv[2]);
+    } else {
+        Print("usage: args|format|scan FILE|exit N\r\n");
+    }
+    return 0;
+}
