@@ -12,6 +12,8 @@
 #   state.json    expected machine state after the run (when the run starts)
 #   status        expected exit status (0 when absent)
 #   stderr        expected standard error (simulator errors only)
+#   args2         optional second run on the machine as the first run left it
+#                 (saved with --save), expected in stdout2 and state2.json
 set -uo pipefail
 sim="$1"
 case_dir="$2"
@@ -23,14 +25,23 @@ if [ -f machine.toml ] && ! printf '%s\n' "${args[@]}" | grep -qx -- '--machine'
 fi
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-"$sim" "${machine_args[@]}" --state "$tmp/state.json" "${args[@]}" >"$tmp/stdout" 2>"$tmp/stderr"
+save_args=()
+[ -f args2 ] && save_args=(--save "$tmp/saved.toml")
+"$sim" "${machine_args[@]}" --state "$tmp/state.json" "${save_args[@]}" "${args[@]}" \
+  >"$tmp/stdout" 2>"$tmp/stderr"
 echo $? >"$tmp/status"
+if [ -f args2 ]; then
+  read -r -a args2 < args2 || true
+  "$sim" --machine "$tmp/saved.toml" --state "$tmp/state2.json" "${args2[@]}" \
+    >"$tmp/stdout2" 2>>"$tmp/stderr"
+fi
 
 if [ "${TARVOKIN_GOLDEN_UPDATE:-0}" = 1 ]; then
   cp "$tmp/stdout" stdout
   if [ -f "$tmp/state.json" ]; then cp "$tmp/state.json" state.json; else rm -f state.json; fi
   if [ "$(cat "$tmp/status")" != 0 ]; then cp "$tmp/status" status; else rm -f status; fi
   if [ -s "$tmp/stderr" ]; then cp "$tmp/stderr" stderr; else rm -f stderr; fi
+  if [ -f args2 ]; then cp "$tmp/stdout2" stdout2; cp "$tmp/state2.json" state2.json; fi
   exit 0
 fi
 
@@ -50,6 +61,18 @@ if [ -f state.json ] && ! cmp -s state.json "$tmp/state.json"; then
   echo "state differs:"
   diff state.json "$tmp/state.json" | head -40
   fail=1
+fi
+if [ -f args2 ]; then
+  if ! cmp -s stdout2 "$tmp/stdout2"; then
+    echo "second run's standard output differs:"
+    diff <(od -c stdout2) <(od -c "$tmp/stdout2") | head -40
+    fail=1
+  fi
+  if ! cmp -s state2.json "$tmp/state2.json"; then
+    echo "second run's state differs:"
+    diff state2.json "$tmp/state2.json" | head -40
+    fail=1
+  fi
 fi
 if [ -f stderr ]; then
   if ! cmp -s stderr "$tmp/stderr"; then
