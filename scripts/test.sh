@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs the whole test suite: installs what is missing, builds the host
+# programs, TARVOKIN.COM and the tests, runs them; then builds the host
+# programs again under ASan + UBSan and runs the host tests there too.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="$(nproc)"
+"$here/scripts/install-deps.sh"
+
+cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$here/build" -j"$jobs"
+(cd "$here/build" && ctest --output-on-failure -j"$jobs")
+
+cmake -S "$here" -B "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTARVOKIN_SANITIZE=ON \
+  -DTARVOKIN_DOS=OFF >/dev/null
+cmake --build "$here/build-asan" -j"$jobs"
+(cd "$here/build-asan" && ctest --output-on-failure -j"$jobs")
