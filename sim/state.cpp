@@ -93,8 +93,17 @@ std::string DumpPathFrom(const PciBios& b, const std::string& save_path) {
     std::error_code ec;
     fs::path dump = fs::absolute(b.dump_path, ec);
     fs::path dir = fs::absolute(fs::path(save_path), ec).parent_path();
-    fs::path rel = fs::weakly_canonical(dump, ec).lexically_relative(fs::weakly_canonical(dir, ec));
-    if (rel.empty()) return dump.lexically_normal().string();
+    fs::path canonical_dir = fs::weakly_canonical(dir, ec);
+    fs::path rel = fs::weakly_canonical(dump, ec).lexically_relative(canonical_dir);
+    // A path that climbs all the way to the root says no more than the
+    // absolute one.
+    size_t depth = 0, climbs = 0;
+    for (const fs::path& part : canonical_dir.relative_path()) depth += !part.empty();
+    for (const fs::path& part : rel) {
+        if (part != "..") break;
+        ++climbs;
+    }
+    if (rel.empty() || climbs >= depth) return dump.lexically_normal().string();
     return rel.generic_string();
 }
 
