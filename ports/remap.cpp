@@ -12,7 +12,6 @@
 #define SWAPPABLE_POSITIONS 5
 #define SERIAL_REMAP_POSITIONS 5
 #define PARALLEL_REMAP_POSITIONS 4
-#define LEGACY_LPT_CHOSEN 2        // 0x3BC is never chosen without a file base
 
 static void WriteIoBar(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image,
                        uint16_t bar, uint16_t base)
@@ -65,18 +64,24 @@ void CheckParallelBaseOrder(uint8_t bus, uint8_t device, uint8_t function, PciCo
     }
 }
 
-// The remap's view of one kind of port.
+// The remap's view of one kind of port, with its stop and in-use rules.
 struct RemapKind {
     int16_t kind;
     int16_t slotCount;
     const uint16_t* legacy;
     int16_t legacyCount;
     const PortSlot* slots;
+    int16_t legacyChosen;      // legacy indexes below this may be chosen
+    int16_t stopWithoutSlot;   // 1: stop when no slot number is left
+    int16_t inUseCheckedFrom;  // a target in use is refused from this index on
 };
 
-static const RemapKind kSerialRemap = {PORT_COM, COM_SLOT_COUNT, g_LegacyComBase, 4, g_ComSlots};
-static const RemapKind kParallelRemap = {PORT_LPT, LPT_SLOT_COUNT, g_LegacyLptBase,
-                                         LPT_SLOT_COUNT, g_LptSlots};
+static const RemapKind kSerialRemap = {
+    PORT_COM, COM_SLOT_COUNT, g_LegacyComBase, 4, g_ComSlots, 4, 1, 0};
+// 0x3BC is never chosen without a file base; LPT1/LPT2 targets are taken
+// even when in use.
+static const RemapKind kParallelRemap = {
+    PORT_LPT, LPT_SLOT_COUNT, g_LegacyLptBase, LPT_SLOT_COUNT, g_LptSlots, 2, 0, 2};
 
 static int InUse(const RemapKind& kind, uint16_t base)
 {
@@ -142,6 +147,39 @@ static int16_t LegacyIndex(const RemapKind& kind, int16_t slot, uint16_t fileBas
     return t;
 }
 
+enum RemapDecision {
+    REMAP_LEAVE,  // this port stays, the next one is looked at
+    REMAP_STOP,   // no further port of this kind is remapped
+    REMAP_MOVE,
+};
+
+struct RemapTarget {
+    uint16_t base;
+    int16_t legacyIndex;  // printed as the COM/LPT number less one
+};
+
+// Decides where port number `port` (from 0) at position p goes.
+static RemapDecision ChooseTarget(const RemapKind& kind, int16_t port, int16_t p,
+                                  int16_t* counter, RemapTarget* target)
+{
+    uint16_t current = g_IoBase[p] & 0xFFFE;
+    uint16_t fileBase = FileBase(kind, port);
+    if (current == 0 || IsInPlace(kind, current, fileBase))
+        return REMAP_LEAVE;
+    int16_t n = SlotNumber(kind, fileBase != USER_BASE_UNSET ? fileBase : current, counter);
+    int16_t m = LegacyIndex(kind, n, fileBase);
+    target->legacyIndex = m;
+    target->base = fileBase;
+    if (fileBase == USER_BASE_UNSET) {
+        if (m >= kind.legacyChosen || (kind.stopWithoutSlot && n >= kind.slotCount))
+            return REMAP_STOP;
+        target->base = kind.legacy[m];
+    }
+    if (m >= kind.inUseCheckedFrom && InUse(kind, target->base))
+        return REMAP_LEAVE;
+    return REMAP_MOVE;
+}
+
 // A move may only rewrite the BARs that hold the port's own bases.
 static int SerialPortIsMovable(int16_t position)
 {
@@ -156,65 +194,49 @@ static int ParallelPortIsMovable(int16_t position)
 
 static void RemapSerialPorts(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image)
 {
-    const RemapKind& kind = kSerialRemap;
     int16_t counter = NextFreeSlot(PORT_COM);
     for (int16_t j = 0; j < g_SerialCount && j < 4; j++) {
         int16_t p = (int16_t)(g_SerialBarStart + j);
         if (p >= SERIAL_REMAP_POSITIONS)
             break;
-        uint16_t current = g_IoBase[p] & 0xFFFE;
-        uint16_t fileBase = FileBase(kind, j);
-        if (current == 0 || IsInPlace(kind, current, fileBase))
-            continue;
-        int16_t n = SlotNumber(kind, fileBase != USER_BASE_UNSET ? fileBase : current, &counter);
-        int16_t m = LegacyIndex(kind, n, fileBase);
-        uint16_t target = fileBase;
-        if (fileBase == USER_BASE_UNSET) {
-            if (m >= 4 || n >= COM_SLOT_COUNT)
-                break;
-            target = kind.legacy[m];
-        }
-        if (InUse(kind, target) || !SerialPortIsMovable(p))
+        RemapTarget target;
+        RemapDecision decision = ChooseTarget(kSerialRemap, j, p, &counter, &target);
+        if (decision == REMAP_STOP)
+            break;
+        if (decision == REMAP_LEAVE || !SerialPortIsMovable(p))
             continue;
         DeletePort(PORT_COM, g_IoBase[p]);
-        g_IoBase[p] = target;
-        WriteIoBar(bus, device, function, image, g_IoBarNum[p], target);
+        g_IoBase[p] = target.base;
+        WriteIoBar(bus, device, function, image, g_IoBarNum[p], target.base);
         if (g_OptVerbose)
-            Print("    SerialPort%0d remapped to COM%0d at 0x%04X\n", j + 1, m + 1, target);
+            Print("    SerialPort%0d remapped to COM%0d at 0x%04X\n", j + 1,
+                  target.legacyIndex + 1, target.base);
     }
 }
 
 static void RemapParallelPorts(uint8_t bus, uint8_t device, uint8_t function,
                                PciConfigImage image)
 {
-    const RemapKind& kind = kParallelRemap;
     int16_t first = g_SerialBarStart == 0 ? (int16_t)(g_SerialCount + g_ParallelSkip) : 0;
     int16_t counter = NextFreeSlot(PORT_LPT);
     for (int16_t k = 0; k < g_ParallelCount && k < LPT_SLOT_COUNT; k++) {
         int16_t p = (int16_t)(first + 2 * k);
         if (p >= PARALLEL_REMAP_POSITIONS)
             break;
-        uint16_t current = g_IoBase[p] & 0xFFFE;
-        uint16_t fileBase = FileBase(kind, k);
-        if (current == 0 || IsInPlace(kind, current, fileBase))
-            continue;
-        int16_t n = SlotNumber(kind, fileBase != USER_BASE_UNSET ? fileBase : current, &counter);
-        int16_t m = LegacyIndex(kind, n, fileBase);
-        uint16_t target = fileBase;
-        if (fileBase == USER_BASE_UNSET) {
-            if (m >= LEGACY_LPT_CHOSEN)
-                break;
-            target = kind.legacy[m];
-        }
-        if ((m >= LEGACY_LPT_CHOSEN && InUse(kind, target)) || !ParallelPortIsMovable(p))
+        RemapTarget target;
+        RemapDecision decision = ChooseTarget(kParallelRemap, k, p, &counter, &target);
+        if (decision == REMAP_STOP)
+            break;
+        if (decision == REMAP_LEAVE || !ParallelPortIsMovable(p))
             continue;
         DeletePort(PORT_LPT, g_IoBase[p]);
-        g_IoBase[p] = target;
+        g_IoBase[p] = target.base;
         uint16_t bar = g_IoBarNum[p];
-        WriteIoBar(bus, device, function, image, bar, target);
+        WriteIoBar(bus, device, function, image, bar, target.base);
         if (g_OptVerbose)
-            Print("    ParallelPort%0d remapped to LPT%0d at 0x%04X\n", k + 1, m + 1, target);
-        g_IoBase[p + 1] = (uint16_t)(target + SECOND_BLOCK_OFFSET);
+            Print("    ParallelPort%0d remapped to LPT%0d at 0x%04X\n", k + 1,
+                  target.legacyIndex + 1, target.base);
+        g_IoBase[p + 1] = (uint16_t)(target.base + SECOND_BLOCK_OFFSET);
         WriteIoBar(bus, device, function, image, (uint16_t)(bar + 1), g_IoBase[p + 1]);
     }
 }
