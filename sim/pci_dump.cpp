@@ -58,7 +58,10 @@ bool ReadDump(const char* path, std::vector<RawFunction>* out) {
     access->warning = OnPciWarning;
     access->debug = OnPciDebug;
     if (setjmp(g_pci_error_jump) != 0) {
-        // libpci is left half-initialised; its memory is not reclaimed.
+        // The dump reader stopped half-way; what it built is still freed
+        // (its open file is not).
+        access->error = OnPciError;
+        if (setjmp(g_pci_error_jump) == 0) pci_cleanup(access);
         return false;
     }
     access->method = PCI_ACCESS_DUMP;
