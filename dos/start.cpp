@@ -50,7 +50,7 @@ char g_ProgramName[] = "Tarvokin";
 
 }  // namespace
 
-extern "C" [[noreturn]] void DosStart() {
+extern "C" [[noreturn, gnu::used]] void DosStart() {
     for (void (**init)() = __init_array_start; init != __init_array_end; ++init) {
         (*init)();
     }
