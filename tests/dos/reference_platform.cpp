@@ -1,6 +1,6 @@
 // platform/platform.h's console, base file and exit on the host's C
-// library: the reference the DOS runtime is compared with. The BIOS and
-// port functions are not used by the runtime check and are left out.
+// library: the reference the DOS runtime is compared with. The host has no
+// PCI BIOS and no BIOS data area: those calls fail or read 0.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -40,6 +40,16 @@ void PlatformExit(int status) {
     fflush(stdout);
     exit(status);
 }
+
+void PlatformPciBios(PciBiosRegs* regs) {
+    regs->carry = 1;
+}
+
+uint16_t PlatformReadBdaWord(uint16_t) {
+    return 0;
+}
+
+void PlatformWriteBdaWord(uint16_t, uint16_t) {}
 
 int main(int argc, char** argv) {
     // DOS start-up code names the program "Tarvokin" (DOS before 3.0 tells

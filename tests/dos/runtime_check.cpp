@@ -7,6 +7,11 @@
 //   format             every case of kFormatCases
 //   scan FILE          every number read from FILE, until a read fails
 //   exit N             no output, exit status N
+//   pci                every PCI function's first 16 configuration bytes,
+//                      read through the PCI BIOS, in the text form of a
+//                      pciutils hex dump (lspci -x)
+//   writes             a PCI configuration byte and a BIOS data area word
+//                      written, read back and restored
 #include <stdint.h>
 
 #include "driver/driver.h"
@@ -117,6 +122,109 @@ void PrintCase(const FormatCase& c) {
     Print("\r\n");
 }
 
+bool PciPresent(uint8_t* lastBus, bool report = false) {
+    PciBiosRegs r = {0xB101, 0, 0, 0, 0, 0};
+    PlatformPciBios(&r);
+    if (r.carry || r.dx != 0x4350 || (r.ax >> 8) != 0) {
+        Print("no PCI BIOS (carry %d, ax %04X, dx %04X)\n", r.carry, r.ax, r.dx);
+        return false;
+    }
+    *lastBus = static_cast<uint8_t>(r.cx);
+    if (report) {
+        Print("PCI BIOS %X.%02X, mechanisms %d, last bus %d\n", r.bx >> 8, r.bx & 0xFF, r.ax & 3,
+              *lastBus);
+    }
+    return true;
+}
+
+uint16_t Address(unsigned bus, unsigned device, unsigned function) {
+    return static_cast<uint16_t>(bus << 8 | device << 3 | function);
+}
+
+// The byte read and the BIOS's status (AH).
+uint8_t ReadConfig(uint16_t address, uint16_t offset, uint8_t* status) {
+    PciBiosRegs r = {0xB108, address, 0, 0, offset, 0};
+    PlatformPciBios(&r);
+    *status = static_cast<uint8_t>(r.ax >> 8);
+    return static_cast<uint8_t>(r.cx);
+}
+
+uint8_t WriteConfig(uint16_t address, uint16_t offset, uint8_t value) {
+    PciBiosRegs r = {0xB10B, address, value, 0, offset, 0};
+    PlatformPciBios(&r);
+    return static_cast<uint8_t>(r.ax >> 8);
+}
+
+// Calls fn(address, headerRow) for every function on the buses.
+template <typename Fn>
+void ForEachFunction(uint8_t lastBus, Fn fn) {
+    for (unsigned bus = 0; bus <= lastBus; ++bus) {
+        for (unsigned device = 0; device < 32; ++device) {
+            for (unsigned function = 0; function < 8; ++function) {
+                uint16_t address = Address(bus, device, function);
+                uint8_t row[16];
+                uint8_t status = 0;
+                bool failed = false;
+                for (uint16_t k = 0; k < 16; ++k) {
+                    row[k] = ReadConfig(address, k, &status);
+                    failed = failed || status != 0;
+                }
+                if (failed) {
+                    Print("%02X:%02X.%d: read failed\n", bus, device, function);
+                }
+                if (row[0] == 0xFF && row[1] == 0xFF) {
+                    if (function == 0) {
+                        break;
+                    }
+                    continue;
+                }
+                fn(address, row);
+                if (function == 0 && (row[0x0E] & 0x80) == 0) {
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void PrintPciFunctions() {
+    uint8_t lastBus = 0;
+    if (!PciPresent(&lastBus)) {
+        return;
+    }
+    ForEachFunction(lastBus, [](uint16_t address, const uint8_t* row) {
+        Print("%02X:%02X.%d function\n00:", address >> 8, (address >> 3) & 0x1F, address & 7);
+        for (int k = 0; k < 16; ++k) {
+            Print(" %02x", row[k]);
+        }
+        Print("\n\n");
+    });
+}
+
+// Writes a value into the interrupt line register (0x3C) of each function
+// and into the BIOS data area's LPT3 word, reads each back and restores it.
+void CheckWrites() {
+    uint8_t lastBus = 0;
+    if (PciPresent(&lastBus, true)) {
+        ForEachFunction(lastBus, [](uint16_t address, const uint8_t*) {
+            uint8_t status = 0;
+            uint8_t old = ReadConfig(address, 0x3C, &status);
+            uint8_t wrote = WriteConfig(address, 0x3C, 0x5A);
+            uint8_t back = ReadConfig(address, 0x3C, &status);
+            WriteConfig(address, 0x3C, old);
+            uint8_t restored = ReadConfig(address, 0x3C, &status);
+            Print("%04X: 3C write status %02X, read back %02X, restored %s\n", address, wrote, back,
+                  restored == old ? "yes" : "no");
+        });
+    }
+    uint16_t old = PlatformReadBdaWord(0x0C);
+    PlatformWriteBdaWord(0x0C, 0xBEEF);
+    uint16_t back = PlatformReadBdaWord(0x0C);
+    PlatformWriteBdaWord(0x0C, old);
+    Print("BDA 0C: read back %04X, restored %s\n", back,
+          PlatformReadBdaWord(0x0C) == old ? "yes" : "no");
+}
+
 int16_t ParseDecimal(const char* text) {
     int16_t value = 0;
     while (*text >= '0' && *text <= '9') {
@@ -148,10 +256,14 @@ int16_t TarvokinMain(int16_t argc, char** argv) {
         }
         Print("%d numbers\r\n", count);
         PlatformCloseBaseFile();
+    } else if (argc >= 2 && Equal(argv[1], "pci")) {
+        PrintPciFunctions();
+    } else if (argc >= 2 && Equal(argv[1], "writes")) {
+        CheckWrites();
     } else if (argc >= 3 && Equal(argv[1], "exit")) {
         return ParseDecimal(argv[2]);
     } else {
-        Print("usage: args|format|scan FILE|exit N\r\n");
+        Print("usage: args|format|scan FILE|exit N|pci|writes\r\n");
     }
     return 0;
 }
