@@ -8,6 +8,8 @@
 #    read back as written (qemu/writes.txt);
 #  - TARVOKIN.COM: every command line of the cases file prints the same
 #    bytes and exits with the same status as tarvokin-sim on qemu-pc.toml.
+# All of it twice: on SeaBIOS as it is, and with every PCI BIOS call
+# leaving junk in the upper halves of the 32-bit registers, DS and ES.
 # Usage: QEMU STUB.BIN TARVOKIN.COM RTCHECK.COM TARVOKIN-SIM CASES-FILE
 set -euo pipefail
 qemu="$1"
@@ -25,16 +27,28 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 passed=0
 failed=0
+hung=0
 pass() { passed=$((passed + 1)); }
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+# A program that hangs costs QEMU's whole time limit: after three, stop.
+note_status() {
+  case "$1" in qemu-failed-*) hung=$((hung + 1)) ;; esac
+  if [ "$hung" -ge 3 ]; then
+    echo "three runs did not end: giving up"
+    echo "$passed passed, $((failed + 1)) failed"
+    exit 1
+  fi
+}
 
+for bios in plain hostile; do
 for mode in pci writes; do
-  qemu_disk "$stub" "$rtcheck" " $mode" - "$work/disk.img"
+  qemu_disk "$stub" "$rtcheck" " $mode" - "$work/disk.img" "$bios"
   status=$(qemu_run "$qemu" "$work/disk.img" "$work/$mode.out")
+  note_status "$status"
   expected="$here/qemu/writes.txt"
   [ "$mode" = pci ] && expected="$here/qemu/qemu-pc.lspci"
   if [ "$status" != 0 ] || ! cmp -s "$work/$mode.out" "$expected"; then
-    fail "RTCHECK $mode (status $status)"
+    fail "$bios BIOS: RTCHECK $mode (status $status)"
     diff "$expected" "$work/$mode.out" | head -20 || true
   else
     pass
@@ -53,12 +67,13 @@ while IFS= read -r text || [ -n "$text" ]; do
     file="$here/base_files/$base_file"
     cp "$file" "$run/vlconfig.cfg"
   fi
-  qemu_disk "$stub" "$com" "$words" "$file" "$work/disk.img"
+  qemu_disk "$stub" "$com" "$words" "$file" "$work/disk.img" "$bios"
   status=$(qemu_run "$qemu" "$work/disk.img" "$work/dos.out")
+  note_status "$status"
   IFS=$' \t' read -r -a argv <<< "$words"
   sim_status=0
   (cd "$run" && "$sim" --machine "$machine" -- "${argv[@]}") > "$work/sim.out" || sim_status=$?
-  label="[$base_file]$words"
+  label="$bios BIOS: [$base_file]$words"
   if ! cmp -s "$work/sim.out" "$work/dos.out"; then
     fail "$label: SeaBIOS run and simulator print different bytes (status $status)"
     diff <(od -c "$work/sim.out") <(od -c "$work/dos.out") | head -20 || true
@@ -68,6 +83,7 @@ while IFS= read -r text || [ -n "$text" ]; do
     pass
   fi
 done < "$cases_file"
+done
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -8,9 +8,15 @@
 #   0x4C exit          status to QEMU's isa-debug-exit port 0xF4
 # Anything else returns with carry set.
 #
+# With the hostile flag set, interrupt 0x1A goes through a wrapper that
+# calls SeaBIOS and then fills the upper halves of all eight 32-bit
+# registers (ESP too), DS and ES with junk, as a careless real-mode BIOS
+# may: the program must not rely on any of them across the call.
+#
 # Disk: sector 0 this code; from sector 1 on, loaded to 0x0800:0000, a
 # 512-byte header (word 0: program size, word 2: file size or 0xFFFF for
-# no file, byte 4: tail length, from byte 5: the tail and its CR), the
+# no file, byte 4: tail length, from byte 5: the tail and its CR, byte
+# 0x100: the hostile flag), the
 # program, and the file at the next 512-byte boundary after it.
 
     .code16
@@ -41,9 +47,16 @@ _start:
     movw $int21, 0x21 * 4
     movw %cs, 0x21 * 4 + 2
 
-    # The file: right after the program, on a 512-byte boundary.
     movw $LOAD_SEG, %ax
     movw %ax, %ds
+    cmpb $0, 0x100
+    je 1f
+    movl %es:0x1A * 4, %eax
+    movl %eax, %es:old_int1a
+    movw $int1a_hostile, %es:0x1A * 4
+    movw %cs, %es:0x1A * 4 + 2
+1:
+    # The file: right after the program, on a 512-byte boundary.
     movw 0, %cx                 # program size
     movw 2, %ax
     movw %ax, %cs:file_size
@@ -169,6 +182,43 @@ dos_exit:
     outb %al, $DEBUG_EXIT
     jmp halt
 
+int1a_hostile:
+    pushf
+    lcall *%cs:old_int1a
+    pushf
+    cli
+    pushw %ax
+    movw $0xF000, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    popw %ax
+    roll $16, %eax
+    movw $0xDEAD, %ax
+    roll $16, %eax
+    roll $16, %ebx
+    movw $0xDEAD, %bx
+    roll $16, %ebx
+    roll $16, %ecx
+    movw $0xDEAD, %cx
+    roll $16, %ecx
+    roll $16, %edx
+    movw $0xDEAD, %dx
+    roll $16, %edx
+    roll $16, %esi
+    movw $0xDEAD, %si
+    roll $16, %esi
+    roll $16, %edi
+    movw $0xDEAD, %di
+    roll $16, %edi
+    roll $16, %ebp
+    movw $0xDEAD, %bp
+    roll $16, %ebp
+    roll $16, %esp
+    movw $0xBEEF, %sp
+    roll $16, %esp
+    popf
+    lret $2
+
     .balign 4
 dap:
     .byte 16, 0
@@ -178,6 +228,7 @@ dap:
 file_size:  .word 0xFFFF
 file_pos:   .word 0
 file_seg:   .word 0
+old_int1a:  .long 0
 
     .org 510
     .byte 0x55, 0xAA

@@ -19,16 +19,20 @@ le16() {
   printf "\\x$(printf %02x $(($1 & 0xFF)))\\x$(printf %02x $(($1 >> 8 & 0xFF)))"
 }
 
-# qemu_disk STUB COM TAIL FILE|- DISK: a disk that runs COM with the command
-# tail TAIL (blanks and tabs as given), with FILE as the one file DOS can open.
+# qemu_disk STUB COM TAIL FILE|- DISK [hostile]: a disk that runs COM with
+# the command tail TAIL (blanks and tabs as given), with FILE as the one file
+# DOS can open; "hostile" junks the upper register halves after each BIOS
+# PCI call (see dos_stub.S).
 qemu_disk() {
-  local stub="$1" com="$2" tail="$3" file="$4" disk="$5"
+  local stub="$1" com="$2" tail="$3" file="$4" disk="$5" hostile="${6:-}"
   local com_size file_size=65535 header
   com_size=$(stat -c %s "$com")
   [ "$file" = "-" ] || file_size=$(stat -c %s "$file")
   header="$(mktemp)"
   { le16 "$com_size"; le16 "$file_size"; le16 "${#tail}" | head -c 1
     printf '%s\r' "$tail"; } > "$header"
+  truncate -s 256 "$header"
+  if [ "$hostile" = hostile ]; then printf '\x01' >> "$header"; fi
   truncate -s 512 "$header"
   cat "$stub" "$header" "$com" > "$disk"
   rm -f "$header"
@@ -43,7 +47,7 @@ qemu_run() {
   local qemu="$1" disk="$2" out="$3"
   local status=0
   : > "$out"
-  timeout -k 5 60 "$qemu" -M pc -m 16 -display none -no-reboot -nic none \
+  timeout -k 5 20 "$qemu" -M pc -m 16 -display none -no-reboot -nic none \
     -monitor none -serial null -parallel null \
     -drive "file=$disk,format=raw,if=ide" \
     -debugcon "file:$out" -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
