@@ -4,8 +4,8 @@
 #  - RTCHECK.COM pci: the configuration header of every function read
 #    through int 0x1A AX = 0xB108 must be qemu/qemu-pc.lspci, the dump that
 #    qemu-pc.toml gives the simulator;
-#  - RTCHECK.COM writes: int 0x1A AX = 0xB10B and BIOS data area writes
-#    read back as written (qemu/writes.txt);
+#  - RTCHECK.COM writes: int 0x1A AX = 0xB10B, BIOS data area and I/O
+#    port writes read back as written (qemu/writes.txt);
 #  - TARVOKIN.COM: every command line of the cases file prints the same
 #    bytes and exits with the same status as tarvokin-sim on qemu-pc.toml.
 # All of it twice: on SeaBIOS as it is, and with every PCI BIOS call

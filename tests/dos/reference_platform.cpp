@@ -1,6 +1,6 @@
 // platform/platform.h's console, base file and exit on the host's C
 // library: the reference the DOS runtime is compared with. The host has no
-// PCI BIOS and no BIOS data area: those calls fail or read 0.
+// PCI BIOS, BIOS data area or ports: those calls fail or read nothing.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -50,6 +50,12 @@ uint16_t PlatformReadBdaWord(uint16_t) {
 }
 
 void PlatformWriteBdaWord(uint16_t, uint16_t) {}
+
+uint8_t PlatformInByte(uint16_t) {
+    return 0xFF;
+}
+
+void PlatformOutByte(uint16_t, uint8_t) {}
 
 int main(int argc, char** argv) {
     // DOS start-up code names the program "Tarvokin" (DOS before 3.0 tells

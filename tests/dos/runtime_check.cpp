@@ -11,7 +11,8 @@
 //                      read through the PCI BIOS, in the text form of a
 //                      pciutils hex dump (lspci -x)
 //   writes             a PCI configuration byte and a BIOS data area word
-//                      written, read back and restored
+//                      written, read back and restored; bytes written to
+//                      COM1's scratch register (port 0x3FF) and read back
 #include <stdint.h>
 
 #include "driver/driver.h"
@@ -223,6 +224,12 @@ void CheckWrites() {
     PlatformWriteBdaWord(0x0C, old);
     Print("BDA 0C: read back %04X, restored %s\n", back,
           PlatformReadBdaWord(0x0C) == old ? "yes" : "no");
+    const uint16_t kScratch = 0x3FF;
+    static const unsigned kValues[] = {0x00, 0x5A, 0xA5, 0xFF};
+    for (unsigned value : kValues) {
+        PlatformOutByte(kScratch, static_cast<uint8_t>(value));
+        Print("port %03X: wrote %02X, read %02X\n", kScratch, value, PlatformInByte(kScratch));
+    }
 }
 
 int16_t ParseDecimal(const char* text) {
