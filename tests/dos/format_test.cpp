@@ -76,10 +76,10 @@ const long long kEdgeValues[] = {
 const char* const kStrings[] = {"", "a", "COM1", "Brenmark Semiconductor", "100% sure", "\t\r\n"};
 
 // Compares one conversion with one value, also with text around it.
-void ExpectSame(const std::string& spec, long long value, const char* text) {
-    char conversion = spec.back();
-    bool isLong = spec.find('l') != std::string::npos;
-    for (const std::string& format : {spec, "<" + spec + ">", "x" + spec + spec + "y"}) {
+void ExpectSame(const std::string& directive, long long value, const char* text) {
+    char conversion = directive.back();
+    bool isLong = directive.find('l') != std::string::npos;
+    for (const std::string& format : {directive, "<" + directive + ">", "x" + directive + directive + "y"}) {
         const char* f = format.c_str();
         std::string ours;
         std::string reference;
@@ -108,31 +108,31 @@ void ExpectSame(const std::string& spec, long long value, const char* text) {
     }
 }
 
-void ExpectSameOverValues(const std::string& spec, std::mt19937_64& random) {
-    if (spec == "%%") {
+void ExpectSameOverValues(const std::string& directive, std::mt19937_64& random) {
+    if (directive == "%%") {
         EXPECT_EQ(Ours("a%%b"), Reference("a%%b"));
         return;
     }
-    if (spec.back() == 's') {
+    if (directive.back() == 's') {
         for (const char* text : kStrings) {
-            ExpectSame(spec, 0, text);
+            ExpectSame(directive, 0, text);
         }
         return;
     }
-    if (spec.back() == 'c') {
+    if (directive.back() == 'c') {
         for (int c : {int('A'), int('z'), int(' '), int('%'), int('0'), 0x7F, 0xB3}) {
-            ExpectSame(spec, c, nullptr);
+            ExpectSame(directive, c, nullptr);
         }
         return;
     }
     for (long long value : kEdgeValues) {
-        ExpectSame(spec, value, nullptr);
+        ExpectSame(directive, value, nullptr);
     }
     for (int i = 0; i < 2000; ++i) {
         uint64_t bits = random();
         // Values of every magnitude, not only huge ones.
         int shift = static_cast<int>(bits % 64);
-        ExpectSame(spec, static_cast<long long>(random() >> shift), nullptr);
+        ExpectSame(directive, static_cast<long long>(random() >> shift), nullptr);
     }
 }
 
@@ -140,9 +140,9 @@ TEST(Formatter, MatchesSnprintfForEveryConversionInTheInstallerSources) {
     std::set<std::string> specs = CoreConversions();
     ASSERT_FALSE(specs.empty()) << "no conversion found in " << TARVOKIN_CORE_SOURCE_LIST;
     std::mt19937_64 random(5);
-    for (const std::string& spec : specs) {
-        SCOPED_TRACE(spec);
-        ExpectSameOverValues(spec, random);
+    for (const std::string& directive : specs) {
+        SCOPED_TRACE(directive);
+        ExpectSameOverValues(directive, random);
     }
 }
 
@@ -155,9 +155,9 @@ TEST(Formatter, MatchesSnprintfForFlagWidthAndLengthCombinations) {
                     if (*length != '\0' && (conversion == 's' || conversion == 'c')) {
                         continue;
                     }
-                    std::string spec = std::string("%") + flags + width + length + conversion;
-                    SCOPED_TRACE(spec);
-                    ExpectSameOverValues(spec, random);
+                    std::string directive = std::string("%") + flags + width + length + conversion;
+                    SCOPED_TRACE(directive);
+                    ExpectSameOverValues(directive, random);
                 }
             }
         }
