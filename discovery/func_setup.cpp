@@ -69,7 +69,6 @@ void SetupCardFunction(uint8_t bus, uint8_t device, uint8_t function, PciConfigI
     uint8_t line = image[0x3C];
     g_IrqLine = line;
     g_FuncIrq = line;
-    g_IoBarCount = 0;
     int16_t accepted = CollectIoBases(image);
     g_IoBarCount = accepted;
     // Every entry past the accepted bases is cleared, so no position can
@@ -80,7 +79,7 @@ void SetupCardFunction(uint8_t bus, uint8_t device, uint8_t function, PciConfigI
     ClaimBiosListedBases();
 
     int usable = IsValidIrq(line) && accepted > 0;
-    if (usable && g_IoBarCount >= 1) {
+    if (usable) {
         if ((g_OptAdd || g_OptRemap || g_OptFile) && g_ParallelCount != 0)
             CheckParallelBaseOrder(bus, device, function, image);
         if (g_OptRemap || g_OptFile)

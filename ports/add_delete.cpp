@@ -52,12 +52,6 @@ void WalkCardPorts(CardPortVisitor visit)
     }
 }
 
-// " " after a three-digit base, "" after a four-digit one.
-static const char* BaseSuffix(uint16_t base)
-{
-    return base < 0x1000 ? " " : "";
-}
-
 static void PrintPortLine(const CardPort& port)
 {
     if (port.kind == PORT_COM)

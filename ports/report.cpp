@@ -19,11 +19,6 @@ static const char* Label(const PortSlot& slot)
     return g_OptAdd && !slot.preexisting ? "added" : "exists";
 }
 
-static const char* BaseSuffix(uint16_t base)
-{
-    return base < 0x1000 ? " " : "";
-}
-
 static void PrintIrqPiece(const PortSlot& slot)
 {
     if (slot.irq != 0)

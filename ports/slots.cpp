@@ -44,6 +44,11 @@ static int16_t BdaOffset(int16_t kind, int16_t index)
     return (int16_t)(BDA_LPT_OFFSET + 2 * index);
 }
 
+const char* BaseSuffix(uint16_t base)
+{
+    return base < 0x1000 ? " " : "";
+}
+
 uint16_t BdaComWord(int16_t index)
 {
     return PlatformReadBdaWord((uint16_t)(2 * index));

@@ -34,6 +34,10 @@ extern const uint16_t g_LegacyLptBase[LPT_SLOT_COUNT];
 uint16_t BdaComWord(int16_t index);
 uint16_t BdaLptWord(int16_t index);
 
+// Text after a printed base: " " below 0x1000, "" from there on, so three-
+// and four-digit bases line up.
+const char* BaseSuffix(uint16_t base);
+
 void SnapshotBiosPorts();
 void WriteBackBiosPorts();
 void ClaimBiosListedBases();

@@ -46,40 +46,36 @@ if [ "${TARVOKIN_GOLDEN_UPDATE:-0}" = 1 ]; then
 fi
 
 fail=0
+# expect_bytes WHAT EXPECTED ACTUAL: byte-exact comparison, shown as od -c.
+expect_bytes() {
+  if ! cmp -s "$2" "$3"; then
+    echo "$1 differs (expected, then actual):"
+    diff <(od -c "$2") <(od -c "$3") | head -40
+    fail=1
+  fi
+}
+# expect_text WHAT EXPECTED ACTUAL: comparison of a text file, shown as a diff.
+expect_text() {
+  if ! cmp -s "$2" "$3"; then
+    echo "$1 differs:"
+    diff "$2" "$3" | head -40
+    fail=1
+  fi
+}
 expected_status=0
 [ -f status ] && expected_status="$(cat status)"
 if [ "$(cat "$tmp/status")" != "$expected_status" ]; then
   echo "exit status $(cat "$tmp/status"), expected $expected_status"
   fail=1
 fi
-if ! cmp -s stdout "$tmp/stdout"; then
-  echo "standard output differs (expected, then actual):"
-  diff <(od -c stdout) <(od -c "$tmp/stdout") | head -40
-  fail=1
-fi
-if [ -f state.json ] && ! cmp -s state.json "$tmp/state.json"; then
-  echo "state differs:"
-  diff state.json "$tmp/state.json" | head -40
-  fail=1
-fi
+expect_bytes "standard output" stdout "$tmp/stdout"
+[ -f state.json ] && expect_text "state" state.json "$tmp/state.json"
 if [ -f args2 ]; then
-  if ! cmp -s stdout2 "$tmp/stdout2"; then
-    echo "second run's standard output differs:"
-    diff <(od -c stdout2) <(od -c "$tmp/stdout2") | head -40
-    fail=1
-  fi
-  if ! cmp -s state2.json "$tmp/state2.json"; then
-    echo "second run's state differs:"
-    diff state2.json "$tmp/state2.json" | head -40
-    fail=1
-  fi
+  expect_bytes "second run's standard output" stdout2 "$tmp/stdout2"
+  expect_text "second run's state" state2.json "$tmp/state2.json"
 fi
 if [ -f stderr ]; then
-  if ! cmp -s stderr "$tmp/stderr"; then
-    echo "standard error differs:"
-    diff stderr "$tmp/stderr" | head -20
-    fail=1
-  fi
+  expect_text "standard error" stderr "$tmp/stderr"
 elif [ -s "$tmp/stderr" ]; then
   echo "unexpected standard error:"
   head -20 "$tmp/stderr"
