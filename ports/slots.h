@@ -4,10 +4,10 @@
 
 #include <stdint.h>
 
+#include "ports/bda_layout.h"
+
 #define COM_SLOT_COUNT 10
 #define LPT_SLOT_COUNT 3
-#define BDA_COM_WORDS 4   // COM1-COM4 at 0x40:0x00..0x06
-#define BDA_LPT_OFFSET 0x08  // LPT1-LPT3 at 0x40:0x08..0x0C
 
 enum PortKind {
     PORT_COM = 0,

@@ -1,0 +1,78 @@
+// Offsets and bits of a type 0 PCI configuration header, and the rule for
+// reading an I/O base address register. Freestanding: <stdint.h> only.
+#ifndef TARVOKIN_PCI_PCI_CONFIG_REGS_H
+#define TARVOKIN_PCI_PCI_CONFIG_REGS_H
+
+#include <stdint.h>
+
+#define PCI_CONFIG_SIZE 256
+
+// Configuration offsets.
+enum PciConfigOffset {
+    PCI_CFG_VENDOR_ID = 0x00,
+    PCI_CFG_DEVICE_ID = 0x02,
+    PCI_CFG_REVISION_ID = 0x08,
+    PCI_CFG_CLASS_DEVICE = 0x0A,  // class code word: base class and subclass
+    PCI_CFG_HEADER_TYPE = 0x0E,
+    PCI_CFG_BASE_ADDRESS_0 = 0x10,
+    PCI_CFG_BASE_ADDRESS_END = 0x28,  // one past BAR 5
+    PCI_CFG_SUBSYSTEM_VENDOR_ID = 0x2C,
+    PCI_CFG_SUBSYSTEM_ID = 0x2E,
+    PCI_CFG_INTERRUPT_LINE = 0x3C,
+    PCI_CFG_INTERRUPT_PIN = 0x3D,
+};
+
+#define PCI_BAR_COUNT 6
+#define PCI_BAR_SIZE 4
+
+#define PCI_HEADER_LAYOUT_MASK 0x7F  // header type without the multi-function bit
+#define PCI_HEADER_MULTIFUNCTION 0x80
+#define PCI_NO_VENDOR 0xFFFF         // what an empty slot reads
+
+// Interrupt pins INTA#..INTD# are 1..4; lines 1..15 are ISA IRQs.
+#define PCI_INTERRUPT_PIN_FIRST 1
+#define PCI_INTERRUPT_PIN_LAST 4
+
+// Bit 0 of a BAR: I/O space. An I/O window starts at the BAR with its two
+// low bits cleared; the installer keeps bases with bit 0 cleared and writes
+// them back with bit 0 set. A real-mode PC reaches I/O below 0x10000 only.
+#define PCI_BAR_IO_SPACE 0x01u
+#define PCI_BAR_IO_FLAGS 0x03u
+#define PCI_BAR_MEMORY_FLAGS 0x0Fu
+#define IO_SPACE_END 0x10000uL
+
+static inline uint16_t PciBarOffset(uint16_t bar)
+{
+    return (uint16_t)(PCI_CFG_BASE_ADDRESS_0 + PCI_BAR_SIZE * bar);
+}
+
+static inline int PciBarIsIo(uint32_t value)
+{
+    return (value & PCI_BAR_IO_SPACE) != 0;
+}
+
+// An I/O BAR whose window lies in the 64 KiB I/O space.
+static inline int PciBarIsDecodedIo(uint32_t value)
+{
+    return PciBarIsIo(value) && (value >> 16) == 0;
+}
+
+// The window an I/O BAR decodes.
+static inline uint32_t PciIoBarWindow(uint32_t value)
+{
+    return value & ~(uint32_t)PCI_BAR_IO_FLAGS;
+}
+
+// A base as the installer keeps and compares it: bit 0 cleared.
+static inline uint16_t IoBaseOf(uint32_t value)
+{
+    return (uint16_t)(value & ~(uint32_t)PCI_BAR_IO_SPACE);
+}
+
+// The low 16 bits a base is written back with.
+static inline uint16_t IoBarValueOf(uint16_t base)
+{
+    return (uint16_t)(base | PCI_BAR_IO_SPACE);
+}
+
+#endif
