@@ -6,8 +6,10 @@
 # With TARVOKIN_GOLDEN_UPDATE=1 the expected files are written instead.
 #
 # A case folder holds:
-#   args          the simulator's arguments, one line (default machine: machine.toml
-#                 of the folder when present)
+#   args          the simulator's arguments, one line. A file named after
+#                 --machine or --lspci is a path from the repository root
+#                 (--machine machines/default.toml); without either, the
+#                 folder's own machine.toml is the machine when present
 #   stdout        expected standard output
 #   state.json    expected machine state after the run (when the run starts)
 #   status        expected exit status (0 when absent)
@@ -17,10 +19,42 @@
 set -uo pipefail
 sim="$1"
 case_dir="$2"
+repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$case_dir" || exit 1
-read -r -a args < args || true
+read -r -a words < args || true
+
+# The simulator's own options name files from the repository root; the run
+# itself happens in the case folder, so those paths are made absolute. Words
+# after "--" belong to the installer and pass unchanged.
+from_root() {
+  case "$1" in
+    /*) printf '%s' "$1" ;;
+    *) printf '%s' "$repo_root/$1" ;;
+  esac
+}
+args=()
+machine_given=0
+installer_words=0
+expect_path=0
+for word in "${words[@]}"; do
+  if [ $installer_words = 1 ]; then
+    args+=("$word")
+  elif [ $expect_path = 1 ]; then
+    args+=("$(from_root "$word")")
+    expect_path=0
+  else
+    case "$word" in
+      --) installer_words=1 ;;
+      --machine | --lspci) machine_given=1; expect_path=1 ;;
+      --machine=* | --lspci=*)
+        machine_given=1
+        word="${word%%=*}=$(from_root "${word#*=}")" ;;
+    esac
+    args+=("$word")
+  fi
+done
 machine_args=()
-if [ -f machine.toml ] && ! printf '%s\n' "${args[@]}" | grep -qx -- '--machine'; then
+if [ -f machine.toml ] && [ $machine_given = 0 ]; then
   machine_args=(--machine machine.toml)
 fi
 tmp="$(mktemp -d)"
