@@ -9,6 +9,17 @@
 #     installer without options: exit status 0, nothing on standard error.
 #     Deliberately partial blocks use another fence (```toml-fragment).
 #
+#   machine_file_doc.sh outputs SIM DOC EXAMPLES_DIR
+#     The files the page shows as a run's results are what the simulator
+#     writes. An HTML comment on the line before a fenced block says what the
+#     block is:
+#       <!-- name: first.toml -->                 the block is the machine file first.toml
+#       <!-- saved: first.toml -- -add -remap --> the block is, byte for byte, what
+#                                                 --save writes after that run
+#       <!-- state: first.toml -- -add -remap --> the block is the state file of that
+#                                                 run, blanks aside; keys that the real
+#                                                 file has after the shown ones are allowed
+#
 #   machine_file_doc.sh keys DOC SIM_SOURCE_DIR
 #     Every key the loader accepts has its own row in a key table of DOC, a
 #     line starting "| `key` |".
@@ -64,6 +75,58 @@ check_examples() {
   echo "$count toml examples checked"
 }
 
+check_outputs() {
+  local sim="$1" doc="$2" examples="$3"
+  tmp="$(mktemp -d)"
+  trap 'rm -rf "$tmp"' EXIT
+  mkdir "$tmp/run"
+  cp -R "$examples"/. "$tmp/run"/
+  # manifest: "LINE KIND ARGUMENTS" per annotated block, its text in block-LINE.
+  awk -v dir="$tmp" '
+    match($0, /^<!-- (name|saved|state): .* -->$/) { note = substr($0, 6, length($0) - 9); next }
+    /^```/ && !inside && note != "" { inside = 1; out = dir "/block-" NR; printf "" > out
+                                      split(note, part, ": "); print NR, part[1], part[2] > (dir "/manifest")
+                                      next }
+    /^```/ && inside  { inside = 0; note = ""; close(out); next }
+    inside            { print > out; next }
+                      { note = "" }
+  ' "$doc"
+  if [ ! -s "$tmp/manifest" ]; then
+    echo "$doc: no annotated block found"
+    exit 1
+  fi
+  local line kind args
+  while read -r line kind args; do
+    [ "$kind" = name ] && cp "$tmp/block-$line" "$tmp/run/$args"
+  done <"$tmp/manifest"
+  while read -r line kind args; do
+    [ "$kind" = name ] && continue
+    local machine words
+    machine="${args%% *}"
+    read -r -a words <<<"${args#"$machine"}"
+    case "$kind" in
+      saved)
+        (cd "$tmp/run" && "$sim" --machine "$machine" --save saved.toml "${words[@]}" >/dev/null)
+        if ! cmp -s "$tmp/block-$line" "$tmp/run/saved.toml"; then
+          echo "$doc:$line: the saved machine differs from what --save writes:"
+          diff "$tmp/block-$line" "$tmp/run/saved.toml" | head -20
+          fail=1
+        fi ;;
+      state)
+        (cd "$tmp/run" && "$sim" --machine "$machine" --state state.json "${words[@]}" >/dev/null)
+        local shown real
+        shown="$(tr -d ' \n' <"$tmp/block-$line")"
+        real="$(tr -d ' \n' <"$tmp/run/state.json")"
+        if [[ "$real" != "${shown%\}}"* ]]; then
+          echo "$doc:$line: the state file differs from what --state writes:"
+          echo "    shown: $shown"
+          echo "    real:  $real"
+          fail=1
+        fi ;;
+    esac
+  done <"$tmp/manifest"
+}
+
 # The keys of the machine file. They never change meaning, so this table only
 # grows; the keys the loader's source spells as "key"sv literals are added to
 # it, so that a key added to the loader is asked for here without an edit.
@@ -95,7 +158,8 @@ check_keys() {
 
 case "${1:-}" in
   examples) check_examples "$2" "$3" "$4" ;;
+  outputs) check_outputs "$2" "$3" "$4" ;;
   keys) check_keys "$2" "$3" ;;
-  *) echo "usage: $0 examples SIM DOC EXAMPLES_DIR | keys DOC SIM_SOURCE_DIR"; exit 2 ;;
+  *) echo "usage: $0 examples|outputs SIM DOC EXAMPLES_DIR | keys DOC SIM_SOURCE_DIR"; exit 2 ;;
 esac
 exit $fail
