@@ -104,6 +104,7 @@ check_outputs() {
     local machine words
     machine="${args%% *}"
     read -r -a words <<<"${args#"$machine"}"
+    rm -f "$tmp/run/saved.toml" "$tmp/run/state.json"
     case "$kind" in
       saved)
         (cd "$tmp/run" && "$sim" --machine "$machine" --save saved.toml "${words[@]}" >/dev/null)
