@@ -19,6 +19,25 @@
 # QEMU's main loop off for more reads than the self-test allows; without a
 # usable /dev/kvm it is skipped with a reason. All else runs under TCG.
 #
+# Set-up file, one item a line ("#" comments):
+#   device DD.F MODEL BACKEND...   a QEMU device at slot DD function F of bus
+#                                  0 (pci-serial, pci-serial-2x or
+#                                  pci-serial-4x), one back end per UART:
+#                                  udp (a UDP socket that sends to itself,
+#                                  so every byte written comes back) or null
+#   card DD.F DEVICE SUBSYSTEM [MEMBER...]
+#                                  the shim shows DD.F as card function
+#                                  DEVICE (hexadecimal, vendor 0x6A5C) with
+#                                  SUBSYSTEM (0x300n: n serial ports); with
+#                                  MEMBERs (DD.F each) its BAR i is BAR0 of
+#                                  member i, and members other than DD.F
+#                                  are hidden
+#   bda card | bda WORD x7         before the run the stub writes COM1-COM4
+#                                  and LPT1-LPT3 of the BIOS data area:
+#                                  "card" keeps COM1 and LPT words and lists
+#                                  the cards' first three serial ports after
+#                                  it; or the seven hexadecimal words given
+#
 # Usage: QEMU STUB.BIN TARVOKIN.COM CARDSTAT.COM TARVOKIN-SIM SETUP CASES-FILE
 # The last line printed is "N passed, M failed". Exit status 0 when nothing
 # failed, 77 when every case was skipped, 1 otherwise.
@@ -41,7 +60,7 @@ trap 'rm -rf "$work"' EXIT
 # ---- the set-up ------------------------------------------------------------
 
 # Each UART gets a UDP port of its own that sends to itself.
-udp_base=$((20000 + ($$ % 10000) * 4))
+udp_base=$((20000 + ($$ % 5000) * 8))  # eight apart: room for any set-up here
 qemu_args=()
 shim=""
 bda_mode=""
@@ -66,7 +85,7 @@ while read -r kind rest || [ -n "$kind" ]; do
       slot=${f[0]%.*}
       slot_count[$slot]=$(( ${slot_count[$slot]:-0} + 1 )) ;;
     card) cards+=("$rest") ;;
-    bda) bda_mode="${f[0]}" ;;
+    bda) bda_mode="${f[*]}" ;;
     *) echo "$setup: unknown line '$kind $rest'"; exit 2 ;;
   esac
 done < "$setup"
@@ -176,6 +195,11 @@ if [ "$bda_mode" = card ]; then
   com_words="${com_words%% *}"
   for ((k = 0; k < 3; k++)); do com_words+=" ${listed[k]:-0}"; done
   QEMU_BDA="$com_words $lpt_words"
+elif [ -n "$bda_mode" ]; then
+  read -r -a words <<< "$bda_mode"
+  com_words="${words[*]:0:4}"
+  lpt_words="${words[*]:4:3}"
+  QEMU_BDA="$bda_mode"
 fi
 
 hex_list() { local w out=""; for w in "$@"; do out+="${out:+, }0x$w"; done; echo "$out"; }
