@@ -38,6 +38,9 @@
 #                                  the cards' first three serial ports after
 #                                  it; or the seven hexadecimal words given
 #
+# QEMU_CARD_KEEP=DIR keeps the machine, the dump and every case's outputs
+# and traces there.
+#
 # Usage: QEMU STUB.BIN TARVOKIN.COM CARDSTAT.COM TARVOKIN-SIM SETUP CASES-FILE
 # The last line printed is "N passed, M failed". Exit status 0 when nothing
 # failed, 77 when every case was skipped, 1 otherwise.
@@ -124,14 +127,16 @@ done
 
 kvm_usable() { [ -r /dev/kvm ] && [ -w /dev/kvm ]; }
 
-# boot OUT ACCEL PROGRAM TAIL FILE|-: one boot, PROGRAM and then
-# CARDSTAT.COM state. Sets first_status, first_out, state_out.
+# boot OUT ACCEL PROGRAM TAIL FILE|- [ARG...]: one boot, PROGRAM and then
+# CARDSTAT.COM state, with ARG added to QEMU's command line. Sets
+# first_status, and writes OUT.first (the program's output) and OUT.state.
 boot() {
   local out="$1" accel="$2" program="$3" tail="$4" file="$5"
+  shift 5
   local disk="$work/disk.img" status cut
   QEMU_SHIM="$shim" QEMU_SECOND="$cardstat state"
   qemu_disk "$stub" "$program" "$tail" "$file" "$disk"
-  status=$(qemu_run "$qemu" "$disk" "$out" -accel "$accel" "${qemu_args[@]}")
+  status=$(qemu_run "$qemu" "$disk" "$out" -accel "$accel" "${qemu_args[@]}" "$@")
   # The stub marks the end of the first program by a NUL and its status.
   cut=$(grep -obUaP '\x00' "$out" | head -1 | cut -d: -f1 || true)
   if [ -z "$cut" ] || [ "$status" != 0 ]; then
@@ -263,6 +268,26 @@ expected_state() {
     done
 }
 
+# UART register accesses, one line each: "write REG VALUE" or "read REG"
+# (read values left out: polls are timing, and QEMU's modem status reads
+# 0xB0 where the model reads DSR alone), runs of equal lines as one (the
+# number of line status polls until data is ready is timing too), from the
+# self-test's first access on (SeaBIOS probes the PC's own COM1 at boot).
+uart_accesses() {
+  awk '{ if ($1 == "read") print $1, $2; else print $1, $2, toupper($3) }' |
+    uniq | sed -n '/^write 3 80$/,$p'
+}
+qemu_uart_accesses() {  # QEMU's serial_read/serial_write trace
+  sed -n 's/^serial_[a-z]* \(read\|write\) addr 0x0\([0-7]\) val 0x\(..\)$/\1 \2 \3/p' "$1" |
+    uart_accesses
+}
+sim_uart_accesses() {  # tarvokin-sim --trace: UART registers by port & 7
+  awk '$1 == "io" {
+      d = index("0123456789ABCDEF", toupper(substr($3, length($3)))) - 1
+      if ($2 == "out") print "write", d % 8, substr($5, 3); else print "read", d % 8
+    }' "$1" | uart_accesses
+}
+
 started=$SECONDS
 while IFS= read -r text || [ -n "$text" ]; do
   case "$text" in ''|'#'*) continue ;; esac
@@ -289,11 +314,13 @@ while IFS= read -r text || [ -n "$text" ]; do
     file="$here/base_files/$base_file"
     cp "$file" "$run/vlconfig.cfg"
   fi
-  boot "$work/dos.out" "$accel" "$com" "$words" "$file"
+  rm -f "$work/trace.log"
+  boot "$work/dos.out" "$accel" "$com" "$words" "$file" \
+    -trace serial_read -trace serial_write -D "$work/trace.log"
   case "$first_status" in no-end-mark*) hung=$((hung + 1)) ;; esac
   sim_status=0
-  (cd "$run" && "$sim" --machine "$machine" --state "$work/state.json" -- "${argv[@]}") \
-    > "$work/sim.out" || sim_status=$?
+  (cd "$run" && "$sim" --machine "$machine" --state "$work/state.json" --trace -- "${argv[@]}") \
+    > "$work/sim.out" 2> "$work/sim.trace" || sim_status=$?
   : > "$work/sim.state"
   [ -f "$work/state.json" ] && expected_state "$work/state.json" > "$work/sim.state"
   if ! cmp -s "$work/sim.out" "$work/dos.out.first"; then
@@ -304,8 +331,17 @@ while IFS= read -r text || [ -n "$text" ]; do
   elif ! cmp -s "$work/sim.state" "$work/dos.out.state"; then
     fail "$label ($accel): BIOS data area or card BARs differ after the run"
     diff "$work/sim.state" "$work/dos.out.state" || true
+  elif ! cmp -s <(sim_uart_accesses "$work/sim.trace") <(qemu_uart_accesses "$work/trace.log"); then
+    fail "$label ($accel): UART register accesses differ"
+    diff <(sim_uart_accesses "$work/sim.trace") <(qemu_uart_accesses "$work/trace.log") | head -20 || true
   else
     passed=$((passed + 1))
+  fi
+  if [ -n "${QEMU_CARD_KEEP:-}" ]; then
+    case_number=$((passed + failed))
+    for f in dos.out.first dos.out.state sim.out sim.state sim.trace trace.log; do
+      [ -f "$work/$f" ] && cp "$work/$f" "$QEMU_CARD_KEEP/case$case_number.$f"
+    done
   fi
   if [ "$hung" -ge 3 ]; then
     echo "three runs did not end: giving up"
