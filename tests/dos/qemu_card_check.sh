@@ -125,7 +125,19 @@ done
 
 # ---- running ---------------------------------------------------------------
 
-kvm_usable() { [ -r /dev/kvm ] && [ -w /dev/kvm ]; }
+# KVM is usable when /dev/kvm opens and a boot under it ends (asked once).
+kvm_state=""
+kvm_usable() {
+  if [ -z "$kvm_state" ]; then
+    kvm_state=no
+    if [ -r /dev/kvm ] && [ -w /dev/kvm ]; then
+      QEMU_SHIM="" QEMU_SECOND=""
+      qemu_disk "$stub" "$cardstat" " state" - "$work/kvm.img"
+      [ "$(qemu_run "$qemu" "$work/kvm.img" "$work/kvm.out" -accel kvm)" = 0 ] && kvm_state=yes
+    fi
+  fi
+  [ "$kvm_state" = yes ]
+}
 
 # boot OUT ACCEL PROGRAM TAIL FILE|- [ARG...]: one boot, PROGRAM and then
 # CARDSTAT.COM state, with ARG added to QEMU's command line. Sets
