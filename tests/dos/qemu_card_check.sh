@@ -116,8 +116,17 @@ for d in "${devices[@]}"; do
   qemu_args+=(-device "$props")
 done
 
+# What the stub's header holds (dos_stub.S: SHIM_MAX, SHIM_ENTRY).
+max_cards=5
+max_members=4
+if [ ${#cards[@]} -gt $max_cards ]; then
+  echo "$setup: more than $max_cards cards"; exit 2
+fi
 for c in "${cards[@]}"; do
   read -r -a f <<< "$c"
+  if [ $(( ${#f[@]} - 3 )) -gt $max_members ]; then
+    echo "$setup: card ${f[0]} has more than $max_members members"; exit 2
+  fi
   entry="$(pci_word "${f[0]}") ${f[1]} ${f[2]}"
   for m in "${f[@]:3}"; do entry+=" $(pci_word "$m")"; done
   shim+="${shim:+;}$entry"
