@@ -190,7 +190,8 @@ read -r _ lpt_words < <(grep '^lpt ' "$work/gen.out.state")
 config_rows() {
   awk -v a="00:$1" '$1 == a { on = 1; next } /^$/ { on = 0 } on' "$dump"
 }
-# bar DD.F N: BAR N of that function in the dump, as a number.
+# bar DD.F N: BAR N of that function in the dump, as a number (BAR N is
+# the little-endian double word at configuration offset 0x10 + 4N).
 bar() {
   local row=$(( 0x10 + 4 * $2 )) bytes
   bytes=$(config_rows "$1" | awk -v r="$(printf '%02x:' $((row & 0xF0)))" -v o=$(( row & 0x0F )) \

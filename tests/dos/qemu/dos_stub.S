@@ -178,7 +178,7 @@ launch:
     movw %ax, %es
     xorw %di, %di
     xorw %ax, %ax
-    movw $0x8000, %cx
+    movw $0x8000, %cx           # the whole 64 KiB segment, in words
     rep stosw
     popw %cx
     popw %ds
@@ -420,7 +420,7 @@ shim_lookup:
     jmp shim_done
 shim_hidden:
     popw %cx
-    movw $0x01FF, %dx
+    movw $0x01FF, %dx           # answered: 0xFF, as an absent function reads
     jmp shim_done
 
 shim_entry:
