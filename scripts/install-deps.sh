@@ -5,7 +5,7 @@ packages=(
   g++ cmake make binutils
   libgtest-dev googletest
   libtomlplusplus-dev nlohmann-json3-dev libcli11-dev libpci-dev pkg-config
-  dosbox mtools zip unzip qemu-system-x86 seabios
+  dosbox mtools zip unzip qemu-system-x86 seabios jq
   libxml2-utils
 )
 missing=()

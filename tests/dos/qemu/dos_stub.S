@@ -13,18 +13,61 @@
 # registers (ESP too), DS and ES with junk, as a careless real-mode BIOS
 # may: the program must not rely on any of them across the call.
 #
-# Disk: sector 0 this code; from sector 1 on, loaded to 0x0800:0000, a
-# 512-byte header (word 0: program size, word 2: file size or 0xFFFF for
-# no file, byte 4: tail length, from byte 5: the tail and its CR, byte
-# 0x100: the hostile flag), the
-# program, and the file at the next 512-byte boundary after it.
+# Optional, for the card tests (qemu_card_check.sh), all set in the header:
+#  - BIOS data area: the COM and LPT words are written before the program
+#    runs, as a BIOS that had listed those ports would have left them;
+#  - identity shim: interrupt 0x1A presents chosen PCI functions as card
+#    functions (see int1a_shim);
+#  - a second program, run in the same boot after the first exits, so that
+#    it sees the machine as the first left it. The first one's exit is then
+#    marked on the debug console by a NUL byte and its exit status byte.
+#
+# Disk: sectors 0 to 2 this code (the BIOS loads sector 0, which loads the
+# rest to follow it at 0x7E00); from sector 3 on, at 0x0820:0000, a 512-byte
+# header, the program, the second program at the next 512-byte boundary
+# after it, and the file at the next 512-byte boundary after that.
+# Header:
+#   0x000 word   program size
+#   0x002 word   file size, 0xFFFF for no file
+#   0x004 byte   tail length; from 0x005 the tail and its CR
+#   0x100 byte   hostile flag
+#   0x101 byte   BIOS data area flag: write the seven words at 0x102
+#   0x102 7 words COM1-COM4, LPT1-LPT3 (segment 0x40, offsets 0x00-0x0C)
+#   0x110 word   second program size, 0 for none
+#   0x112 byte   its tail length; from 0x113 its tail and CR
+#   0x160 byte   number of shim entries (0 = no shim), at most SHIM_MAX
+#   0x170        shim entries, SHIM_ENTRY bytes each:
+#                +0 word PCI address (bus << 8 | device << 3 | function)
+#                +2 word device ID shown, +4 word subsystem ID shown
+#                +6 byte member count n (0 = the function alone)
+#                +8 n words: the functions whose BAR0 are BAR0..n-1
 
     .code16
-    .set LOAD_SEG, 0x0800
+    .set LOAD_SEG, 0x0820      # right after this code
     .set PROG_SEG, 0x2000
-    .set LOAD_SECTORS, 120
+    .set STUB_REST, 0x07E0      # sector 1 of the disk, right after sector 0
+    .set LOAD_SECTORS, 126      # at most 127 per call; ends below PROG_SEG
     .set DEBUG_CON, 0xE9
     .set DEBUG_EXIT, 0xF4
+    .set BDA_SEG, 0x40
+    .set BDA_PORT_WORDS, 7      # COM1-COM4, LPT1-LPT3
+    .set PCI_READ_BYTE, 0xB108
+    .set PCI_WRITE_BYTE, 0xB10B
+    .set CARD_VENDOR, 0x6A5C
+    .set CFG_VENDOR, 0x00
+    .set CFG_SUBSYS_VENDOR, 0x2C
+    .set CFG_BAR0, 0x10
+    .set H_TAIL, 0x004
+    .set H_HOSTILE, 0x100
+    .set H_BDA_FLAG, 0x101
+    .set H_BDA_WORDS, 0x102
+    .set H_SECOND_SIZE, 0x110
+    .set H_SECOND_TAIL, 0x112
+    .set H_SHIM_COUNT, 0x160
+    .set H_SHIM_TABLE, 0x170
+    .set SHIM_ENTRY, 16
+    .set SHIM_MAX, 5            # what fits in the header
+    .set HEADER_PARAS, 0x20     # 512 bytes
 
     .text
     .globl _start
@@ -42,55 +85,7 @@ _start:
     movb $0x42, %ah
     int $0x13
     jc fail
-
-    # Interrupt 0x21 points here.
-    movw $int21, 0x21 * 4
-    movw %cs, 0x21 * 4 + 2
-
-    movw $LOAD_SEG, %ax
-    movw %ax, %ds
-    cmpb $0, 0x100
-    je 1f
-    movl %es:0x1A * 4, %eax
-    movl %eax, %es:old_int1a
-    movw $int1a_hostile, %es:0x1A * 4
-    movw %cs, %es:0x1A * 4 + 2
-1:
-    # The file: right after the program, on a 512-byte boundary.
-    movw 0, %cx                 # program size
-    movw 2, %ax
-    movw %ax, %cs:file_size
-    movw %cx, %ax
-    addw $511 + 512, %ax
-    shrw $4, %ax
-    andw $0xFFE0, %ax
-    addw $LOAD_SEG, %ax
-    movw %ax, %cs:file_seg
-
-    # The program at PROG_SEG:0100, its PSP below it.
-    movw $PROG_SEG, %ax
-    movw %ax, %es
-    movw $512, %si
-    movw $0x100, %di
-    rep movsb
-    xorw %di, %di
-    movw $0x20CD, %ax           # int 0x20 at PSP offset 0
-    stosw
-    movw $0x9000, %ax           # first segment beyond the program's memory
-    stosw
-    movw $4, %si
-    movw $0x80, %di
-    movw $128, %cx
-    rep movsb
-
-    movw $PROG_SEG, %ax
-    movw %ax, %ds
-    cli
-    movw %ax, %ss
-    movw $0xFFFE, %sp
-    sti
-    pushw $0
-    ljmp $PROG_SEG, $0x100
+    jmp setup
 
 fail:
     movb $0xFE, %al
@@ -98,6 +93,119 @@ fail:
 halt:
     hlt
     jmp halt
+
+    .balign 4
+dap:
+    .byte 16, 0
+    .word LOAD_SECTORS
+    .word 0, STUB_REST
+    .quad 1
+
+    .org 510
+    .byte 0x55, 0xAA
+
+# From here on: sector 1, loaded by the code above.
+setup:
+    # Interrupt 0x21 points here.
+    movw $int21, 0x21 * 4
+    movw %cs, 0x21 * 4 + 2
+
+    movw $LOAD_SEG, %ax
+    movw %ax, %ds
+    cmpb $0, H_HOSTILE
+    je 1f
+    movl %es:0x1A * 4, %eax
+    movl %eax, %es:old_int1a
+    movw $int1a_hostile, %es:0x1A * 4
+    movw %cs, %es:0x1A * 4 + 2
+1:
+    cmpb $0, H_SHIM_COUNT
+    je 1f
+    movl %es:0x1A * 4, %eax
+    movl %eax, %es:shim_old
+    movw $int1a_shim, %es:0x1A * 4
+    movw %cs, %es:0x1A * 4 + 2
+1:
+    cmpb $0, H_BDA_FLAG
+    je 1f
+    movw $BDA_SEG, %ax
+    movw %ax, %es
+    xorw %di, %di
+    movw $H_BDA_WORDS, %si
+    movw $BDA_PORT_WORDS, %cx
+    rep movsw
+1:
+    # The programs and the file, each on a 512-byte boundary.
+    movw $LOAD_SEG + HEADER_PARAS, %bx
+    movw 0, %ax                 # program size
+    call paragraphs
+    movw %ax, %cs:second_seg
+    movw H_SECOND_SIZE, %ax
+    movw %ax, %cs:second_size
+    call paragraphs
+    movw %ax, %cs:file_seg
+    movw 2, %ax
+    movw %ax, %cs:file_size
+
+    movw $LOAD_SEG + HEADER_PARAS, %ax
+    movw 0, %cx
+    movw $H_TAIL, %si
+    jmp launch
+
+# paragraphs: AX and BX = BX + the 512-byte sectors that AX bytes fill, in
+# paragraphs. BX is the start segment.
+paragraphs:
+    addw $511, %ax
+    shrw $4, %ax
+    andw $0xFFE0, %ax
+    addw %bx, %ax
+    movw %ax, %bx
+    ret
+
+# launch: runs the program of CX bytes at segment AX, with the command tail
+# (length byte, text, CR) at LOAD_SEG:SI. Does not return.
+launch:
+    cli
+    xorw %bx, %bx               # the boot stack while the segment is cleared
+    movw %bx, %ss
+    movw $0x7C00, %sp
+    sti
+    pushw %si
+    pushw %ax
+    pushw %cx
+    # A clean segment: the program may be the second one of this boot.
+    movw $PROG_SEG, %ax
+    movw %ax, %es
+    xorw %di, %di
+    xorw %ax, %ax
+    movw $0x8000, %cx           # the whole 64 KiB segment, in words
+    rep stosw
+    popw %cx
+    popw %ds
+    xorw %si, %si
+    movw $0x100, %di
+    rep movsb
+    popw %si
+    xorw %di, %di
+    movw $0x20CD, %ax           # int 0x20 at PSP offset 0
+    stosw
+    movw $0x9000, %ax           # first segment beyond the program's memory
+    stosw
+    movw $LOAD_SEG, %ax
+    movw %ax, %ds
+    movw $0x80, %di
+    movw $128, %cx
+    rep movsb
+
+    movw $PROG_SEG, %ax
+    cli
+    movw %ax, %ss
+    movw $0xFFFE, %sp
+    sti
+    movw $PROG_SEG, %ax
+    movw %ax, %ds
+    pushw $0
+    ljmp $PROG_SEG, $0x100
 
 int21:
     sti
@@ -179,8 +287,20 @@ dos_read:                       # CX bytes to DS:DX
     jmp dos_ok
 
 dos_exit:
+    cmpw $0, %cs:second_size
+    jne 1f
     outb %al, $DEBUG_EXIT
     jmp halt
+1:  pushw %ax                   # the exit mark: NUL, then the status
+    movb $0, %al
+    outb %al, $DEBUG_CON
+    popw %ax
+    outb %al, $DEBUG_CON
+    movw %cs:second_seg, %ax
+    movw %cs:second_size, %cx
+    movw $0, %cs:second_size
+    movw $H_SECOND_TAIL, %si
+    jmp launch
 
 int1a_hostile:
     pushf
@@ -219,16 +339,141 @@ int1a_hostile:
     popf
     lret $2
 
-    .balign 4
-dap:
-    .byte 16, 0
-    .word LOAD_SECTORS
-    .word 0, LOAD_SEG
-    .quad 1
+# The identity shim. Reads (0xB108) and writes (0xB10B) of one
+# configuration byte go through shim_lookup, everything else straight to the
+# BIOS. For a function of the table the shim itself answers reads of the
+# vendor and device words (0x00-0x03) and of the subsystem words
+# (0x2C-0x2F); with members, BAR i (0x10 + 4i .. 0x13 + 4i, i below the
+# member count) is BAR0 of member i, for reads and writes. A member that is
+# not itself an entry of the table reads as an absent function (0xFF). All
+# other bytes, and every write, are the BIOS's.
+int1a_shim:
+    sti
+    cmpw $PCI_READ_BYTE, %ax
+    je shim_read
+    cmpw $PCI_WRITE_BYTE, %ax
+    je shim_write
+    ljmp *%cs:shim_old
+
+shim_read:
+    pushw %bx
+    pushw %di
+    pushw %dx
+    call shim_lookup
+    testb %dh, %dh
+    jz shim_pass
+    movb %dl, %cl
+    popw %dx
+    popw %di
+    popw %bx
+    movb $0, %ah                # successful
+    clc
+    lret $2
+
+shim_write:
+    pushw %bx
+    pushw %di
+    pushw %dx
+    call shim_lookup
+shim_pass:
+    pushf
+    lcall *%cs:shim_old
+    popw %dx
+    popw %di
+    popw %bx
+    lret $2
+
+# shim_lookup: BX = PCI address, DI = configuration offset. Returns DH = 1
+# and the byte in DL when the shim answers a read itself; otherwise DH = 0
+# and BX, DI the function and offset the BIOS is to see.
+shim_lookup:
+    pushw %ds
+    pushw %si
+    pushw %cx
+    pushw %ax
+    movw $LOAD_SEG, %ax
+    movw %ax, %ds
+    xorw %dx, %dx
+    xorb %ch, %ch
+    movb H_SHIM_COUNT, %cl
+    movw $H_SHIM_TABLE, %si
+1:  cmpw (%si), %bx
+    je shim_entry
+    addw $SHIM_ENTRY, %si
+    loop 1b
+    # Not an entry: is it a member of one?
+    movb H_SHIM_COUNT, %cl
+    movw $H_SHIM_TABLE, %si
+2:  pushw %cx
+    movb 6(%si), %cl
+    leaw 8(%si), %ax
+3:  jcxz 4f
+    xchgw %ax, %si
+    cmpw (%si), %bx
+    xchgw %ax, %si
+    je shim_hidden
+    addw $2, %ax
+    loop 3b
+4:  popw %cx
+    addw $SHIM_ENTRY, %si
+    loop 2b
+    jmp shim_done
+shim_hidden:
+    popw %cx
+    movw $0x01FF, %dx           # answered: 0xFF, as an absent function reads
+    jmp shim_done
+
+shim_entry:
+    movw %di, %ax
+    movw $CARD_VENDOR, %cx
+    cmpb $CFG_VENDOR + 2, %al
+    jb shim_word
+    movw 2(%si), %cx            # device ID
+    cmpb $CFG_VENDOR + 4, %al
+    jb shim_word
+    movw $CARD_VENDOR, %cx
+    cmpb $CFG_SUBSYS_VENDOR, %al
+    jb shim_bar
+    cmpb $CFG_SUBSYS_VENDOR + 2, %al
+    jb shim_word
+    movw 4(%si), %cx            # subsystem ID
+    cmpb $CFG_SUBSYS_VENDOR + 4, %al
+    jb shim_word
+    jmp shim_done
+shim_word:                      # the byte of CX that offset AL selects
+    movb $1, %dh
+    movb %cl, %dl
+    testb $1, %al
+    jz shim_done
+    movb %ch, %dl
+    jmp shim_done
+shim_bar:
+    subb $CFG_BAR0, %al
+    jb shim_done
+    movb %al, %ah
+    shrb $2, %ah                # BAR number
+    cmpb 6(%si), %ah
+    jae shim_done
+    movzbw %ah, %cx
+    shlw $1, %cx
+    addw %cx, %si
+    movw 8(%si), %bx            # member's address
+    andw $3, %ax
+    addw $CFG_BAR0, %ax
+    movw %ax, %di
+shim_done:
+    popw %ax
+    popw %cx
+    popw %si
+    popw %ds
+    ret
+
 file_size:  .word 0xFFFF
 file_pos:   .word 0
 file_seg:   .word 0
+second_seg: .word 0
+second_size: .word 0
 old_int1a:  .long 0
+shim_old:   .long 0
 
-    .org 510
-    .byte 0x55, 0xAA
+    .org 1536

@@ -19,39 +19,107 @@ le16() {
   printf "\\x$(printf %02x $(($1 & 0xFF)))\\x$(printf %02x $(($1 >> 8 & 0xFF)))"
 }
 
+# esc16 N / esc8 N: N as printf escapes, little-endian.
+esc8() { printf '\\x%02x' $(($1 & 0xFF)); }
+esc16() { esc8 "$1"; esc8 $(($1 >> 8)); }
+
+# put_bytes FILE OFFSET BYTES: writes BYTES (printf escapes) at OFFSET.
+put_bytes() {
+  printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+# pad512 FILE: FILE grown to a whole number of 512-byte sectors.
+pad512() {
+  truncate -s $(( ( ($(stat -c %s "$1") + 511) / 512) * 512 )) "$1"
+}
+
+# The card tests set these before qemu_disk (see dos_stub.S for the header):
+#   QEMU_BDA      seven hexadecimal words, COM1-COM4 and LPT1-LPT3, that the
+#                 stub writes into the BIOS data area before the program runs
+#   QEMU_SECOND   "COM TAIL": a second program run after the first exits
+#   QEMU_SHIM     shim entries, one per word group "ADDR DEVICE SUBSYSTEM
+#                 [MEMBER...]" separated by ";", all hexadecimal words
+QEMU_BDA=""
+QEMU_SECOND=""
+QEMU_SHIM=""
+
+# qemu_header HEADER TAIL FILE|- hostile|"": the 512-byte header.
+qemu_header() {
+  local header="$1" tail="$2" file="$3" hostile="$4" com="$5"
+  local file_size=65535 second_com="" second_tail="" offset entry words w
+  [ "$file" = "-" ] || file_size=$(stat -c %s "$file")
+  { le16 "$(stat -c %s "$com")"; le16 "$file_size"; le16 "${#tail}" | head -c 1
+    printf '%s\r' "$tail"; } > "$header"
+  truncate -s 512 "$header"
+  if [ "$hostile" = hostile ]; then put_bytes "$header" $((0x100)) '\x01'; fi
+  if [ -n "$QEMU_BDA" ]; then
+    put_bytes "$header" $((0x101)) '\x01'
+    offset=$((0x102))
+    for w in $QEMU_BDA; do
+      put_bytes "$header" "$offset" "$(esc16 $((0x$w)))"
+      offset=$((offset + 2))
+    done
+  fi
+  if [ -n "$QEMU_SECOND" ]; then
+    second_com="${QEMU_SECOND%% *}"
+    second_tail=" ${QEMU_SECOND#* }"
+    put_bytes "$header" $((0x110)) "$(esc16 "$(stat -c %s "$second_com")")"
+    put_bytes "$header" $((0x112)) "$(esc8 "${#second_tail}")"
+    printf '%s\r' "$second_tail" | dd of="$header" bs=1 seek=$((0x113)) conv=notrunc status=none
+  fi
+  if [ -n "$QEMU_SHIM" ]; then
+    local count=0
+    offset=$((0x170))
+    IFS=';' read -r -a entries <<< "$QEMU_SHIM"
+    for entry in "${entries[@]}"; do
+      read -r -a words <<< "$entry"
+      put_bytes "$header" "$offset" "$(esc16 $((0x${words[0]})))$(esc16 $((0x${words[1]})))$(esc16 $((0x${words[2]})))"
+      put_bytes "$header" $((offset + 6)) "$(esc8 $(( ${#words[@]} - 3 )))"
+      local k
+      for ((k = 3; k < ${#words[@]}; k++)); do
+        put_bytes "$header" $((offset + 8 + 2 * (k - 3))) "$(esc16 $((0x${words[k]})))"
+      done
+      offset=$((offset + 16))
+      count=$((count + 1))
+    done
+    put_bytes "$header" $((0x160)) "$(esc8 $count)"
+  fi
+}
+
 # qemu_disk STUB COM TAIL FILE|- DISK [hostile]: a disk that runs COM with
 # the command tail TAIL (blanks and tabs as given), with FILE as the one file
 # DOS can open; "hostile" junks the upper register halves after each BIOS
 # PCI call (see dos_stub.S).
 qemu_disk() {
   local stub="$1" com="$2" tail="$3" file="$4" disk="$5" hostile="${6:-}"
-  local com_size file_size=65535 header
-  com_size=$(stat -c %s "$com")
-  [ "$file" = "-" ] || file_size=$(stat -c %s "$file")
+  local header
   header="$(mktemp)"
-  { le16 "$com_size"; le16 "$file_size"; le16 "${#tail}" | head -c 1
-    printf '%s\r' "$tail"; } > "$header"
-  truncate -s 256 "$header"
-  if [ "$hostile" = hostile ]; then printf '\x01' >> "$header"; fi
-  truncate -s 512 "$header"
+  qemu_header "$header" "$tail" "$file" "$hostile" "$com"
   cat "$stub" "$header" "$com" > "$disk"
   rm -f "$header"
-  truncate -s $(( ( ($(stat -c %s "$disk") + 511) / 512) * 512 )) "$disk"
+  pad512 "$disk"
+  if [ -n "$QEMU_SECOND" ]; then
+    cat "${QEMU_SECOND%% *}" >> "$disk"
+    pad512 "$disk"
+  fi
   [ "$file" = "-" ] || cat "$file" >> "$disk"
-  truncate -s $((121 * 512)) "$disk"
+  # The stub loads 126 sectors after its first.
+  truncate -s $((127 * 512)) "$disk"
 }
 
-# qemu_run QEMU DISK OUT: boots the disk; the program's output lands in OUT.
-# Prints the program's exit status.
+# qemu_run QEMU DISK OUT [ARG...]: boots the disk, with ARG added to QEMU's
+# command line; the program's output lands in OUT. Prints the program's exit
+# status.
 qemu_run() {
   local qemu="$1" disk="$2" out="$3"
+  shift 3
   local status=0
   : > "$out"
   timeout -k 5 20 "$qemu" -M pc -m 16 -display none -no-reboot -nic none \
     -monitor none -serial null -parallel null \
     -drive "file=$disk,format=raw,if=ide" \
     -debugcon "file:$out" -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
-    > /dev/null 2>&1 || status=$?
+    "$@" > /dev/null 2>&1 || status=$?
   # isa-debug-exit ends QEMU with status (value << 1) | 1.
   if [ $((status & 1)) -eq 1 ] && [ "$status" -lt 256 ] && [ "$status" -ne 253 ]; then
     echo $((status >> 1))
