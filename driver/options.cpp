@@ -3,7 +3,6 @@
 #include "driver/console.h"
 #include "driver/custom_base.h"
 #include "driver/lpt_modes.h"
-#include "platform/platform.h"
 
 int16_t g_OptAdd;
 int16_t g_OptConfig;
@@ -49,6 +48,14 @@ static const OptionWord kOptionWords[] = {
     {"-v", 0, ACTION_VERBOSE},     {"-verbose", 0, ACTION_VERBOSE},
 };
 
+// Prints the usage text after message; returns 0, the parser's "the run
+// ends" answer.
+static int16_t EndWithUsage(const char* message)
+{
+    PrintUsage(message);
+    return 0;
+}
+
 static void LowerCaseInPlace(char* word)
 {
     for (; *word; word++) {
@@ -69,15 +76,17 @@ static int WordMatches(const char* word, const OptionWord& option)
     return option.prefixOnly || *word == '\0';
 }
 
-static void ApplyOption(uint8_t action, char* word)
+// Returns 0 when the word ended the run with the usage text.
+static int16_t ApplyOption(uint8_t action, char* word)
 {
     switch (action) {
     case ACTION_ADD: g_OptAdd = 1; break;
     case ACTION_CONFIG:
         g_OptConfig = 1;
-        ParseLptModes(word);
+        if (!ParseLptModes(word))
+            return EndWithUsage("Invalid Config Option Parameters\n");
         break;
-    case ACTION_HELP: PrintUsage(0);
+    case ACTION_HELP: return EndWithUsage(0);
     case ACTION_DELETE: g_OptDelete = 1; break;
     case ACTION_REMAP: g_OptRemap = 1; break;
     case ACTION_FILE:
@@ -89,48 +98,51 @@ static void ApplyOption(uint8_t action, char* word)
     case ACTION_UNUSED: g_OptUnused = 1; break;
     case ACTION_VERBOSE: g_OptVerbose = 1; break;
     }
+    return 1;
 }
 
-static void ExamineWord(char* word)
+static int16_t ExamineWord(char* word)
 {
     LowerCaseInPlace(word);
     for (const OptionWord& option : kOptionWords) {
-        if (WordMatches(word, option)) {
-            ApplyOption(option.action, word);
-            return;
-        }
+        if (WordMatches(word, option))
+            return ApplyOption(option.action, word);
     }
-    PrintUsage("Invalid Option\n");
+    return EndWithUsage("Invalid Option\n");
 }
 
-static void CheckCombination()
+// Returns 0 when a failed check ended the run with the usage text.
+static int16_t CheckCombination()
 {
     if (g_OptDelete) {
         if (g_OptAdd)
-            PrintUsage("Inconsistent options -add -delete\n");
+            return EndWithUsage("Inconsistent options -add -delete\n");
         if (g_OptRemap)
-            PrintUsage("Inconsistent options -remap -delete\n");
+            return EndWithUsage("Inconsistent options -remap -delete\n");
         if (g_OptUnused)
-            PrintUsage("Inconsistent options -unused -delete\n");
+            return EndWithUsage("Inconsistent options -unused -delete\n");
     }
     if (g_OptRemap && !g_OptAdd)
-        PrintUsage("Remap needs -add option.\nUse : Tarvokin -add -remap\n");
+        return EndWithUsage("Remap needs -add option.\nUse : Tarvokin -add -remap\n");
     if (g_OptFile)
         ReadCustomBaseFile();
     if (g_OptUnused && (!g_OptAdd || (!g_OptRemap && !g_OptFile)))
-        PrintUsage("RemapUnused needs -add -remap options.\n"
-                   "Use : Tarvokin -add -remap -unused\n");
+        return EndWithUsage("RemapUnused needs -add -remap options.\n"
+                            "Use : Tarvokin -add -remap -unused\n");
     if (g_OptTest && g_OptSilent)
-        PrintUsage("Inconsistent options -test -silent\n");
+        return EndWithUsage("Inconsistent options -test -silent\n");
     if (g_OptSilent)
         g_OptVerbose = 0;
+    return 1;
 }
 
-void ParseOptions(int16_t argc, char** argv)
+int16_t ParseOptions(int16_t argc, char** argv)
 {
-    for (int16_t i = 1; i < argc; i++)
-        ExamineWord(argv[i]);
-    CheckCombination();
+    for (int16_t i = 1; i < argc; i++) {
+        if (!ExamineWord(argv[i]))
+            return 0;
+    }
+    return CheckCombination();
 }
 
 static const char* const kUsageOptions[] = {
@@ -167,5 +179,4 @@ void PrintUsage(const char* message)
         Print("   -v[erbose] = Verbose\n");
     for (const char* line : kUsageConfig)
         Print("%s", line);
-    PlatformExit(0);
 }

@@ -16,11 +16,12 @@ extern int16_t g_OptUnused;
 extern int16_t g_OptVerbose;
 
 // Examines argv[1..argc-1] left to right, lower-casing each word in place,
-// then checks the combination. Ends the run through PrintUsage on a help
-// word, an invalid word or a failed check.
-void ParseOptions(int16_t argc, char** argv);
+// then checks the combination. Returns 1 when the run goes on; 0 after it
+// printed the usage text for a help word, an invalid word or a failed
+// check, when the run ends with status 0.
+int16_t ParseOptions(int16_t argc, char** argv);
 
-// Prints message (may be null) and the usage text, then ends the run with 0.
-[[noreturn]] void PrintUsage(const char* message);
+// Prints message (may be null) and the usage text.
+void PrintUsage(const char* message);
 
 #endif

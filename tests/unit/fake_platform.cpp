@@ -1,45 +1,32 @@
 #include "fake_platform.h"
 
-#include <csetjmp>
-#include <cstdio>
-
 #include "core_state.h"
+#include "driver/console.h"
 #include "platform/platform.h"
 
 FakeMachine g_Fake;
-static std::jmp_buf s_exitJump;
-static int s_exitStatus;
 
 void ResetFake()
 {
+    FlushConsole();
     g_Fake = FakeMachine();
     ResetCoreState();
 }
 
-int RunCatchingExit(const std::function<void()>& body)
+const std::string& FakeOutput()
 {
-    if (setjmp(s_exitJump) != 0)
-        return s_exitStatus;
-    body();
-    return -1;
+    FlushConsole();
+    return g_Fake.output;
 }
 
-void PlatformPrintV(const char* format, va_list args)
+void PlatformWriteStdout(const char* bytes, uint16_t length)
 {
-    char buffer[512];
-    vsnprintf(buffer, sizeof buffer, format, args);
-    g_Fake.output += buffer;
+    g_Fake.output.append(bytes, length);
 }
 
 int PlatformOpenBaseFile(const char*) { return 0; }
-int PlatformReadBaseNumber(uint16_t*) { return 0; }
+uint16_t PlatformReadBaseFile(char*, uint16_t) { return 0; }
 void PlatformCloseBaseFile() {}
-
-void PlatformExit(int status)
-{
-    s_exitStatus = status;
-    std::longjmp(s_exitJump, 1);
-}
 
 static void ConfigAccess(PciBiosRegs* regs, bool write)
 {

@@ -1,10 +1,9 @@
 // An in-memory machine for unit tests of the core: configuration space, BIOS
-// data area, captured output, and an exit that returns to the test.
+// data area and captured output.
 #ifndef TARVOKIN_TESTS_FAKE_PLATFORM_H
 #define TARVOKIN_TESTS_FAKE_PLATFORM_H
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -38,7 +37,7 @@ extern FakeMachine g_Fake;
 // Fresh machine and core state.
 void ResetFake();
 
-// Runs body; returns the exit status if the core ended the run, -1 otherwise.
-int RunCatchingExit(const std::function<void()>& body);
+// Everything the core printed so far (its console flushed first).
+const std::string& FakeOutput();
 
 #endif

@@ -25,7 +25,7 @@ std::string ParseWords(std::vector<std::string> words, int* status)
     std::vector<char*> argv = {const_cast<char*>("Tarvokin")};
     for (std::string& word : words)
         argv.push_back(word.data());
-    *status = RunCatchingExit([&] { ParseOptions((int16_t)argv.size(), argv.data()); });
+    *status = ParseOptions((int16_t)argv.size(), argv.data());
     return Requests();
 }
 
@@ -48,7 +48,7 @@ TEST(LptModesTest, AcceptedParameters)
     for (const auto& c : cases) {
         int status;
         EXPECT_EQ(ParseWords(c.words, &status), c.requests) << c.words[0];
-        EXPECT_EQ(status, -1) << c.words[0];
+        EXPECT_EQ(status, 1) << c.words[0];
         EXPECT_EQ(g_OptConfig, 1);
     }
 }
@@ -65,7 +65,7 @@ TEST(LptModesTest, RejectedParametersEndTheRunWithUsage)
         int status;
         ParseWords({word}, &status);
         EXPECT_EQ(status, 0) << word;
-        EXPECT_EQ(g_Fake.output.rfind("Invalid Config Option Parameters\nUsage : Tarvokin", 0), 0u)
+        EXPECT_EQ(FakeOutput().rfind("Invalid Config Option Parameters\nUsage : Tarvokin", 0), 0u)
             << word;
     }
 }

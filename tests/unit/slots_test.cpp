@@ -27,7 +27,7 @@ TEST_F(SlotsTest, SnapshotListsComBeforeLptAndKeepsModeRequests)
     g_LptSlots[1].lptMode = 3;
     g_ComSlots[6].ioBase = 0x1234;  // nothing survives but the mode requests
     Bios(0x3F8, 0, 0x3E8, 0, 0x378);
-    EXPECT_EQ(g_Fake.output, "COM1 exists\r\nCOM3 exists\r\nLPT1 exists\r\n");
+    EXPECT_EQ(FakeOutput(), "COM1 exists\r\nCOM3 exists\r\nLPT1 exists\r\n");
     EXPECT_EQ(g_ComSlots[0].preexisting, 1);
     EXPECT_EQ(g_ComSlots[2].ioBase, 0x3E8);
     EXPECT_EQ(g_ComSlots[6].ioBase, 0);
@@ -80,17 +80,18 @@ TEST_F(SlotsTest, DeletePortNeedsTheBiosWordToMatch)
     EXPECT_EQ(g_LptSlots[1].ioBase, 0);
     EXPECT_EQ(g_Fake.bda[5], 0);
     EXPECT_EQ(g_NextLptSlot, 1);
-    EXPECT_EQ(g_Fake.output, "LPT1 exists\r\nLPT2 exists\r\n");  // no -delete -verbose
+    EXPECT_EQ(FakeOutput(), "LPT1 exists\r\nLPT2 exists\r\n");  // no -delete -verbose
 }
 
 TEST_F(SlotsTest, DeletePortPrintsOnlyUnderDeleteAndVerbose)
 {
     Bios(0, 0, 0x3E8, 0x2E8, 0);
+    FakeOutput();
     g_Fake.output.clear();
     g_OptDelete = g_OptVerbose = 1;
     DeletePort(PORT_COM, 0x3E8);
     DeletePort(PORT_COM, 0x2E8);
-    EXPECT_EQ(g_Fake.output, "    Deleting COM3 at  3E8\r\n    Deleting COM4 at  2E8\r\n");
+    EXPECT_EQ(FakeOutput(), "    Deleting COM3 at  3E8\r\n    Deleting COM4 at  2E8\r\n");
     EXPECT_EQ(g_Fake.bda[2], 0);
     EXPECT_EQ(g_Fake.bda[3], 0);
 }
