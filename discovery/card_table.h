@@ -6,6 +6,10 @@
 #include <stdint.h>
 
 #define CARD_VENDOR_ID 0x6A5C
+#define CARD_DEVICE_FIRST 0x5101    // accepted device IDs: FIRST..LAST
+#define CARD_DEVICE_LAST 0x5105
+#define CARD_DEVICE_SKIPPED 0x5106  // passed over by the scan
+#define CARD_SUBSYSTEM_SKIPPED 0xDEAD  // with FIRST or LAST: passed over
 #define CARD_TABLE_ROWS 5
 
 // FuncIdentity: the last function the scan examined.
@@ -35,7 +39,8 @@ extern const uint16_t g_VendorNameCount;
 int16_t IsAcceptedCardFunction(uint16_t vendorId, uint16_t deviceId);
 
 // Index of the first card table row with g_DeviceId, or CARD_TABLE_ROWS;
-// sets g_VendorNameIdx from g_SubVendorId.
+// sets g_VendorNameIdx from the low byte of g_SubVendorId (0 when that is
+// past the vendor names).
 uint16_t LookupCardEntry();
 
 #endif

@@ -4,6 +4,7 @@
 #include "discovery/layout.h"
 #include "driver/console.h"
 #include "driver/options.h"
+#include "pci/pci_config_regs.h"
 #include "ports/add_delete.h"
 #include "ports/remap.h"
 #include "ports/slots.h"
@@ -27,25 +28,24 @@ void ClearFuncResources()
     g_SerialBarStart = g_ParallelBarStart = g_ParallelSkip = 0;
 }
 
-uint16_t BarOffset(uint16_t bar)
-{
-    return (uint16_t)(0x10 + 4 * bar);
-}
+// The resource report prints memory bases with bit 4 cleared as well as
+// the four flag bits.
+#define REPORT_MEMORY_BASE_FLAGS 0x1Fu
 
 static int IsValidIrq(uint8_t line)
 {
-    return line >= 1 && line <= 15;
+    return line >= PCI_INTERRUPT_LINE_FIRST && line <= PCI_INTERRUPT_LINE_LAST;
 }
 
 static int IsType0Header(const PciConfigImage image)
 {
-    return (image[0x0E] & 0x7F) == 0;
+    return (image[PCI_CFG_HEADER_TYPE] & PCI_HEADER_LAYOUT_MASK) == 0;
 }
 
 // An I/O BAR the setup can use: I/O space, upper half 0, not just the I/O bit.
 static int IsAcceptedIoBar(uint32_t value)
 {
-    return (value & 1) && (value >> 16) == 0 && value != 1;
+    return PciBarIsDecodedIo(value) && value != PCI_BAR_IO_SPACE;
 }
 
 static int16_t CollectIoBases(const PciConfigImage image)
@@ -54,10 +54,10 @@ static int16_t CollectIoBases(const PciConfigImage image)
     if (!IsType0Header(image))
         return 0;
     for (uint16_t bar = 0; bar < BAR_COUNT; bar++) {
-        uint32_t value = ImageDword(image, BarOffset(bar));
+        uint32_t value = ImageDword(image, PciBarOffset(bar));
         if (!IsAcceptedIoBar(value))
             continue;
-        g_IoBase[count] = (uint16_t)(value & 0xFFFE);
+        g_IoBase[count] = IoBaseOf(value);
         g_IoBarNum[count] = bar;
         count++;
     }
@@ -66,7 +66,7 @@ static int16_t CollectIoBases(const PciConfigImage image)
 
 void SetupCardFunction(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image)
 {
-    uint8_t line = image[0x3C];
+    uint8_t line = image[PCI_CFG_INTERRUPT_LINE];
     g_IrqLine = line;
     g_FuncIrq = line;
     int16_t accepted = CollectIoBases(image);
@@ -96,8 +96,8 @@ void SetupCardFunction(uint8_t bus, uint8_t device, uint8_t function, PciConfigI
 
 static void ReportIoBar(uint16_t bar, uint32_t value)
 {
-    uint32_t base = value & ~(uint32_t)3;
-    if (base != 0 && (value >> 16) == 0) {
+    uint32_t base = PciIoBarWindow(value);
+    if (base != 0 && PciBarIsDecodedIo(value)) {
         if (g_OptVerbose)
             Print("    I/O-Base=%0lX\r\n", (unsigned long)base);
     } else if (!g_OptSilent) {
@@ -108,7 +108,7 @@ static void ReportIoBar(uint16_t bar, uint32_t value)
 
 static void ReportMemoryBar(uint32_t value)
 {
-    uint32_t base = value & ~(uint32_t)0x1F;
+    uint32_t base = value & ~(uint32_t)REPORT_MEMORY_BASE_FLAGS;
     if (base != 0 && g_OptVerbose)
         Print("    MemoryBase=%0lX\r\n", (unsigned long)base);
 }
@@ -118,10 +118,10 @@ void ReportFuncResources(const PciConfigImage image)
     Print("\r\n");
     if (!IsType0Header(image) && g_OptVerbose)
         Print("    Invalid PCI Header Type\r\n");
-    uint8_t pin = image[0x3D];
-    if ((pin < 1 || pin > 4) && !g_OptSilent)
+    uint8_t pin = image[PCI_CFG_INTERRUPT_PIN];
+    if ((pin < PCI_INTERRUPT_PIN_FIRST || pin > PCI_INTERRUPT_PIN_LAST) && !g_OptSilent)
         Print("    IRQ Pin not programmed correctly.\r\n");
-    g_IrqLine = image[0x3C];
+    g_IrqLine = image[PCI_CFG_INTERRUPT_LINE];
     if (IsValidIrq(g_IrqLine)) {
         if (g_OptVerbose)
             Print("    IRQ=%d\r\n", g_IrqLine);
@@ -129,8 +129,8 @@ void ReportFuncResources(const PciConfigImage image)
         Print("    IRQ=%d : IRQ not programmed correctly.\r\n", g_IrqLine);
     }
     for (uint16_t bar = 0; bar < BAR_COUNT; bar++) {
-        uint32_t value = ImageDword(image, BarOffset(bar));
-        if (value & 1)
+        uint32_t value = ImageDword(image, PciBarOffset(bar));
+        if (PciBarIsIo(value))
             ReportIoBar(bar, value);
         else
             ReportMemoryBar(value);

@@ -5,9 +5,10 @@
 #include <stdint.h>
 
 #include "pci/pci_bios.h"
+#include "pci/pci_config_regs.h"
 
 #define IO_BASE_ENTRIES 8
-#define BAR_COUNT 6
+#define BAR_COUNT PCI_BAR_COUNT
 
 // FuncResources of the card function being handled (with the layout fields).
 extern uint8_t g_IrqLine;
@@ -21,8 +22,5 @@ void ClearFuncResources();
 
 void SetupCardFunction(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image);
 void ReportFuncResources(const PciConfigImage image);
-
-// Offset of base address register n in configuration space.
-uint16_t BarOffset(uint16_t bar);
 
 #endif

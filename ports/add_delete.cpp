@@ -5,6 +5,7 @@
 #include "driver/console.h"
 #include "driver/options.h"
 #include "hw/self_test.h"
+#include "pci/pci_config_regs.h"
 #include "ports/slots.h"
 
 #define LAST_PARALLEL_POSITION 5
@@ -47,7 +48,7 @@ void WalkCardPorts(CardPortVisitor visit)
         }
         if (k > LAST_PARALLEL_POSITION)
             break;
-        VisitIfPresent(visit, PORT_LPT, j, g_IoBase[k], (uint16_t)(g_IoBase[k + 1] & 0xFFFE));
+        VisitIfPresent(visit, PORT_LPT, j, g_IoBase[k], IoBaseOf(g_IoBase[k + 1]));
         k = (int16_t)(k + 2);
     }
 }
@@ -103,7 +104,7 @@ void AddCardPorts()
 
 static void DeleteOnePort(const CardPort& port)
 {
-    DeletePort(port.kind, (uint16_t)(port.base & 0xFFFE));
+    DeletePort(port.kind, IoBaseOf(port.base));
 }
 
 void DeleteCardPorts()

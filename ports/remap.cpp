@@ -6,9 +6,11 @@
 #include "driver/custom_base.h"
 #include "driver/driver.h"
 #include "driver/options.h"
+#include "hw/parallel_regs.h"
+#include "pci/pci_config_regs.h"
 #include "ports/slots.h"
 
-#define SECOND_BLOCK_OFFSET 0x400  // a parallel port's ECP block above its base
+#define IO_BAR_WRITE_BYTES 2  // a BAR is rewritten in its low 16 bits only
 #define SWAPPABLE_POSITIONS 5
 #define SERIAL_REMAP_POSITIONS 5
 #define PARALLEL_REMAP_POSITIONS 4
@@ -16,8 +18,8 @@
 static void WriteIoBar(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image,
                        uint16_t bar, uint16_t base)
 {
-    SetImageDword(image, BarOffset(bar), (uint32_t)(uint16_t)(base | 1));
-    PciWriteConfigBlock(bus, device, function, image, BarOffset(bar), 2);
+    SetImageDword(image, PciBarOffset(bar), IoBarValueOf(base));
+    PciWriteConfigBlock(bus, device, function, image, PciBarOffset(bar), IO_BAR_WRITE_BYTES);
 }
 
 // True when both positions hold accepted I/O BARs whose numbers are the
@@ -34,14 +36,14 @@ int16_t SwapIoBars(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage
     if (g_IoBarCount <= 1 || first == second || first >= SWAPPABLE_POSITIONS ||
         second >= SWAPPABLE_POSITIONS || !PositionsAreOwnBars(first, second))
         return 0;
-    uint32_t a = ImageDword(image, BarOffset(first)) | 1;
-    uint32_t b = ImageDword(image, BarOffset(second)) | 1;
-    g_IoBase[first] = (uint16_t)(b & 0xFFFE);
-    SetImageDword(image, BarOffset(first), b);
-    PciWriteConfigBlock(bus, device, function, image, BarOffset(first), 2);
-    g_IoBase[second] = (uint16_t)(a & 0xFFFE);
-    SetImageDword(image, BarOffset(second), a);
-    PciWriteConfigBlock(bus, device, function, image, BarOffset(second), 2);
+    uint32_t a = ImageDword(image, PciBarOffset(first)) | PCI_BAR_IO_SPACE;
+    uint32_t b = ImageDword(image, PciBarOffset(second)) | PCI_BAR_IO_SPACE;
+    g_IoBase[first] = IoBaseOf(b);
+    SetImageDword(image, PciBarOffset(first), b);
+    PciWriteConfigBlock(bus, device, function, image, PciBarOffset(first), IO_BAR_WRITE_BYTES);
+    g_IoBase[second] = IoBaseOf(a);
+    SetImageDword(image, PciBarOffset(second), a);
+    PciWriteConfigBlock(bus, device, function, image, PciBarOffset(second), IO_BAR_WRITE_BYTES);
     return 1;
 }
 
@@ -53,14 +55,14 @@ void CheckParallelBaseOrder(uint8_t bus, uint8_t device, uint8_t function, PciCo
     if (g_SerialBarStart != 0)
         d = 0;
     for (int16_t i = 0; i < g_ParallelCount && i < 2 && d + 1 < BAR_COUNT; i++, d += 2) {
-        uint32_t a = ImageDword(image, BarOffset(d));
-        uint32_t b = ImageDword(image, BarOffset(d + 1));
-        if (b != a - SECOND_BLOCK_OFFSET)
+        uint32_t a = ImageDword(image, PciBarOffset(d));
+        uint32_t b = ImageDword(image, PciBarOffset(d + 1));
+        if (b != a - LPT_ECP_BLOCK_OFFSET)
             continue;
         DeletePort(PORT_LPT, (uint16_t)a);
         if (SwapIoBars(bus, device, function, image, d, d + 1) && g_OptVerbose)
             Print("    ParallelPort%0d IO-Base Changed from %04X to %04X\n", i + 1,
-                  (uint16_t)a & 0xFFFE, (uint16_t)b & 0xFFFE);
+                  IoBaseOf(a), IoBaseOf(b));
     }
 }
 
@@ -77,7 +79,8 @@ struct RemapKind {
 };
 
 static const RemapKind kSerialRemap = {
-    PORT_COM, COM_SLOT_COUNT, g_LegacyComBase, 4, g_ComSlots, 4, 1, 0};
+    PORT_COM, COM_SLOT_COUNT, g_LegacyComBase, LEGACY_COM_COUNT, g_ComSlots, LEGACY_COM_COUNT,
+    1, 0};
 // 0x3BC is never chosen without a file base; LPT1/LPT2 targets are taken
 // even when in use.
 static const RemapKind kParallelRemap = {
@@ -162,7 +165,7 @@ struct RemapTarget {
 static RemapDecision ChooseTarget(const RemapKind& kind, int16_t port, int16_t p,
                                   int16_t* counter, RemapTarget* target)
 {
-    uint16_t current = g_IoBase[p] & 0xFFFE;
+    uint16_t current = IoBaseOf(g_IoBase[p]);
     uint16_t fileBase = FileBase(kind, port);
     if (current == 0 || IsInPlace(kind, current, fileBase))
         return REMAP_LEAVE;
@@ -236,7 +239,7 @@ static void RemapParallelPorts(uint8_t bus, uint8_t device, uint8_t function,
         if (g_OptVerbose)
             Print("    ParallelPort%0d remapped to LPT%0d at 0x%04X\n", k + 1,
                   target.legacyIndex + 1, target.base);
-        g_IoBase[p + 1] = (uint16_t)(target.base + SECOND_BLOCK_OFFSET);
+        g_IoBase[p + 1] = (uint16_t)(target.base + LPT_ECP_BLOCK_OFFSET);
         WriteIoBar(bus, device, function, image, (uint16_t)(bar + 1), g_IoBase[p + 1]);
     }
 }

@@ -3,13 +3,14 @@
 #include "discovery/func_setup.h"
 #include "driver/console.h"
 #include "driver/options.h"
+#include "pci/pci_config_regs.h"
 #include "platform/platform.h"
 
 PortSlot g_ComSlots[COM_SLOT_COUNT];
 PortSlot g_LptSlots[LPT_SLOT_COUNT];
 int16_t g_NextComSlot;
 int16_t g_NextLptSlot;
-const uint16_t g_LegacyComBase[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+const uint16_t g_LegacyComBase[LEGACY_COM_COUNT] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 const uint16_t g_LegacyLptBase[LPT_SLOT_COUNT] = {0x378, 0x278, 0x3BC};
 
 // The two tables behind a PortKind; any other kind selects none.
@@ -40,23 +41,25 @@ static int SelectTable(int16_t kind, SlotTable* table)
 static int16_t BdaOffset(int16_t kind, int16_t index)
 {
     if (kind == PORT_COM)
-        return index < BDA_COM_WORDS ? (int16_t)(2 * index) : -1;
-    return (int16_t)(BDA_LPT_OFFSET + 2 * index);
+        return index < BDA_COM_WORDS ? (int16_t)BdaComOffset(index) : -1;
+    return (int16_t)BdaLptOffset(index);
 }
+
+#define FOUR_DIGIT_BASE 0x1000  // the first base printed with four hex digits
 
 const char* BaseSuffix(uint16_t base)
 {
-    return base < 0x1000 ? " " : "";
+    return base < FOUR_DIGIT_BASE ? " " : "";
 }
 
 uint16_t BdaComWord(int16_t index)
 {
-    return PlatformReadBdaWord((uint16_t)(2 * index));
+    return PlatformReadBdaWord(BdaComOffset(index));
 }
 
 uint16_t BdaLptWord(int16_t index)
 {
-    return PlatformReadBdaWord((uint16_t)(BDA_LPT_OFFSET + 2 * index));
+    return PlatformReadBdaWord(BdaLptOffset(index));
 }
 
 static void SnapshotTable(int16_t kind, int16_t words)
@@ -119,6 +122,8 @@ void ClaimBiosListedBases()
 {
     if (!g_OptAdd || !g_OptRemap)
         return;
+    // Positions 0-3, each with the position after it as a parallel port's
+    // second block.
     for (int16_t k = 0; k < 4; k++) {
         uint16_t base = g_IoBase[k];
         if (!ClaimInTable(g_ComSlots, COM_SLOT_COUNT, base, 0))
@@ -131,7 +136,7 @@ void ClaimBiosListedBases()
 void DeletePort(int16_t kind, uint16_t base)
 {
     SlotTable table;
-    base &= 0xFFFE;
+    base = IoBaseOf(base);
     if (base == 0 || !SelectTable(kind, &table))
         return;
     for (int16_t i = 0; i < table.count; i++) {
@@ -178,7 +183,7 @@ int16_t IsSlotFree(int16_t kind, int16_t index)
 int16_t FindSlotByBase(int16_t kind, uint16_t base)
 {
     SlotTable table;
-    base &= 0xFFFE;
+    base = IoBaseOf(base);
     if (base == 0 || !SelectTable(kind, &table))
         return -1;
     for (int16_t i = 0; i < table.count; i++) {

@@ -8,6 +8,7 @@
 
 #define COM_SLOT_COUNT 10
 #define LPT_SLOT_COUNT 3
+#define LEGACY_COM_COUNT 4
 
 enum PortKind {
     PORT_COM = 0,
@@ -27,7 +28,7 @@ extern PortSlot g_ComSlots[COM_SLOT_COUNT];
 extern PortSlot g_LptSlots[LPT_SLOT_COUNT];
 extern int16_t g_NextComSlot;
 extern int16_t g_NextLptSlot;
-extern const uint16_t g_LegacyComBase[4];
+extern const uint16_t g_LegacyComBase[LEGACY_COM_COUNT];
 extern const uint16_t g_LegacyLptBase[LPT_SLOT_COUNT];
 
 // BIOS data area words of the COM and LPT tables.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "pci/pci_bios_call.h"
+
 struct FakePciCall {
     uint16_t ax;
     uint16_t bx;
@@ -20,7 +22,7 @@ struct FakeMachine {
     // Presence check answer.
     bool pciPresent = true;
     bool carry = false;
-    uint16_t signature = 0x4350;
+    uint16_t signature = PCI_SIGNATURE_LOW;
     uint8_t status = 0;
     uint8_t lastBus = 0;
     // Configuration space by BX (bus << 8 | devfn); absent functions read 0xFF.

@@ -31,10 +31,10 @@ struct PresenceCase {
 TEST_F(PciBiosTest, PresenceNeedsClearCarrySignatureAndStatusZero)
 {
     const PresenceCase cases[] = {
-        {"good", false, 0x4350, 0, 1},
-        {"carry set", true, 0x4350, 0, 0},
+        {"good", false, PCI_SIGNATURE_LOW, 0, 1},
+        {"carry set", true, PCI_SIGNATURE_LOW, 0, 0},
         {"other signature", false, 0x4351, 0, 0},
-        {"status not zero", false, 0x4350, 0x81, 0},
+        {"status not zero", false, PCI_SIGNATURE_LOW, PCI_FUNC_NOT_SUPPORTED, 0},
     };
     for (const PresenceCase& c : cases) {
         ResetFake();
@@ -103,7 +103,8 @@ TEST_F(PciBiosTest, BlockWriteReadsEachByteBackBeforeTheNext)
     image[0x15] = 0x02;
     EXPECT_EQ(PciWriteConfigBlock(0, 9, 0, image, 0x14, 2), 2);
     ASSERT_EQ(g_Fake.pciCalls.size(), 4u);
-    const uint16_t expectedAx[] = {0xB10B, 0xB108, 0xB10B, 0xB108};
+    const uint16_t expectedAx[] = {PCI_WRITE_CONFIG_BYTE, PCI_READ_CONFIG_BYTE,
+                                   PCI_WRITE_CONFIG_BYTE, PCI_READ_CONFIG_BYTE};
     const uint16_t expectedDi[] = {0x14, 0x14, 0x15, 0x15};
     for (int i = 0; i < 4; i++) {
         EXPECT_EQ(g_Fake.pciCalls[i].ax, expectedAx[i]) << i;
