@@ -14,8 +14,22 @@ extern int16_t g_SerialBarStart;
 extern int16_t g_ParallelBarStart;
 extern int16_t g_ParallelSkip;
 
+// Counts and positions of one layout the subsystem ID can announce.
+struct PortLayout {
+    uint8_t countByte;  // low byte of a LAYOUT_COUNTS_IN_LOW_BYTE subsystem ID
+    uint8_t serialCount;
+    uint8_t parallelCount;
+    uint8_t serialBarStart;
+    uint8_t parallelBarStart;
+    uint8_t parallelSkip;
+};
+
 // Decodes the layout from the card table and the subsystem ID; splits a
 // single I/O BAR into eight 8-byte windows.
 void DecodePortLayout(uint16_t vendorId, uint16_t deviceId, uint16_t subSystemId);
+
+// Position in g_IoBase of port n (from 0) of a kind (PORT_COM, PORT_LPT):
+// the base; a parallel port's second block is at the position after it.
+int16_t PortPosition(int16_t kind, int16_t n);
 
 #endif

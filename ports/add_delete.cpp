@@ -8,6 +8,8 @@
 #include "pci/pci_config_regs.h"
 #include "ports/slots.h"
 
+// A parallel port is walked while its base lies at position 5 or below;
+// with even positions that is 0, 2 and 4.
 #define LAST_PARALLEL_POSITION 5
 
 static void VisitIfPresent(CardPortVisitor visit, int16_t kind, int16_t index, uint16_t base,
@@ -19,37 +21,15 @@ static void VisitIfPresent(CardPortVisitor visit, int16_t kind, int16_t index, u
     visit(port);
 }
 
-// First position of the parallel block.
-static int16_t FirstParallelPosition()
-{
-    int16_t k = g_SerialBarStart;
-    if (g_SerialCount > 0)
-        k = (int16_t)(k + g_SerialCount);
-    if (g_ParallelSkip > 0)
-        k = (int16_t)(k + g_ParallelSkip);
-    if (g_SerialBarStart >= 2)
-        k = 0;
-    if (g_ParallelBarStart > k)
-        k = g_ParallelBarStart;
-    return k;
-}
-
 void WalkCardPorts(CardPortVisitor visit)
 {
     for (int16_t i = 0; i < g_SerialCount; i++)
-        VisitIfPresent(visit, PORT_COM, i, g_IoBase[g_SerialBarStart + i], 0);
-
-    int16_t k = FirstParallelPosition();
+        VisitIfPresent(visit, PORT_COM, i, g_IoBase[PortPosition(PORT_COM, i)], 0);
     for (int16_t j = 0; j < g_ParallelCount; j++) {
-        if (g_SerialBarStart <= k) {
-            int16_t end = (int16_t)(g_SerialBarStart + g_SerialCount + g_ParallelSkip);
-            if (end > k)
-                k = end;
-        }
+        int16_t k = PortPosition(PORT_LPT, j);
         if (k > LAST_PARALLEL_POSITION)
             break;
         VisitIfPresent(visit, PORT_LPT, j, g_IoBase[k], IoBaseOf(g_IoBase[k + 1]));
-        k = (int16_t)(k + 2);
     }
 }
 

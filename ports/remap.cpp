@@ -11,9 +11,14 @@
 #include "ports/slots.h"
 
 #define IO_BAR_WRITE_BYTES 2  // a BAR is rewritten in its low 16 bits only
+// Positions the swap and the remap may rewrite, and how many parallel
+// ports the order check looks at: narrower than the port walk, so a port
+// at a later position keeps its PCI base.
 #define SWAPPABLE_POSITIONS 5
 #define SERIAL_REMAP_POSITIONS 5
+#define SERIAL_REMAP_PORTS 4
 #define PARALLEL_REMAP_POSITIONS 4
+#define ORDER_CHECKED_PORTS 2
 
 static void WriteIoBar(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image,
                        uint16_t bar, uint16_t base)
@@ -51,10 +56,10 @@ void CheckParallelBaseOrder(uint8_t bus, uint8_t device, uint8_t function, PciCo
 {
     if (g_IoBarCount <= 1)
         return;
-    int16_t d = (int16_t)(g_SerialCount + g_ParallelSkip + g_SerialBarStart);
-    if (g_SerialBarStart != 0)
-        d = 0;
-    for (int16_t i = 0; i < g_ParallelCount && i < 2 && d + 1 < BAR_COUNT; i++, d += 2) {
+    for (int16_t i = 0; i < g_ParallelCount && i < ORDER_CHECKED_PORTS; i++) {
+        int16_t d = PortPosition(PORT_LPT, i);
+        if (d + 1 >= BAR_COUNT)
+            break;
         uint32_t a = ImageDword(image, PciBarOffset(d));
         uint32_t b = ImageDword(image, PciBarOffset(d + 1));
         if (b != a - LPT_ECP_BLOCK_OFFSET)
@@ -198,8 +203,8 @@ static int ParallelPortIsMovable(int16_t position)
 static void RemapSerialPorts(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image)
 {
     int16_t counter = NextFreeSlot(PORT_COM);
-    for (int16_t j = 0; j < g_SerialCount && j < 4; j++) {
-        int16_t p = (int16_t)(g_SerialBarStart + j);
+    for (int16_t j = 0; j < g_SerialCount && j < SERIAL_REMAP_PORTS; j++) {
+        int16_t p = PortPosition(PORT_COM, j);
         if (p >= SERIAL_REMAP_POSITIONS)
             break;
         RemapTarget target;
@@ -220,10 +225,9 @@ static void RemapSerialPorts(uint8_t bus, uint8_t device, uint8_t function, PciC
 static void RemapParallelPorts(uint8_t bus, uint8_t device, uint8_t function,
                                PciConfigImage image)
 {
-    int16_t first = g_SerialBarStart == 0 ? (int16_t)(g_SerialCount + g_ParallelSkip) : 0;
     int16_t counter = NextFreeSlot(PORT_LPT);
     for (int16_t k = 0; k < g_ParallelCount && k < LPT_SLOT_COUNT; k++) {
-        int16_t p = (int16_t)(first + 2 * k);
+        int16_t p = PortPosition(PORT_LPT, k);
         if (p >= PARALLEL_REMAP_POSITIONS)
             break;
         RemapTarget target;
