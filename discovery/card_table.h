@@ -12,14 +12,19 @@
 #define CARD_SUBSYSTEM_SKIPPED 0xDEAD  // with FIRST or LAST: passed over
 #define CARD_TABLE_ROWS 5
 
-// FuncIdentity: the last function the scan examined.
-extern uint16_t g_VendorId;
-extern uint16_t g_DeviceId;
-extern uint16_t g_SubVendorId;
-extern uint16_t g_SubSystemId;
-extern uint16_t g_ClassCode;
-extern uint8_t g_RevisionId;
-extern uint16_t g_VendorNameIdx;
+// FuncIdentity: the last function the scan examined; all ones (no
+// function) until the first.
+struct FuncIdentity {
+    uint16_t g_VendorId = 0xFFFF;
+    uint16_t g_DeviceId = 0xFFFF;
+    uint16_t g_SubVendorId = 0xFFFF;
+    uint16_t g_SubSystemId = 0xFFFF;
+    uint16_t g_ClassCode = 0xFFFF;
+    uint8_t g_RevisionId = 0xFF;
+    uint16_t g_VendorNameIdx = 0;
+};
+
+extern FuncIdentity g_FuncIdentity;
 
 struct CardEntry {
     uint16_t vendorId;

@@ -75,21 +75,21 @@ void SetupCardFunction(uint8_t bus, uint8_t device, uint8_t function, PciConfigI
     // hand on a base of the function handled before.
     for (int16_t i = accepted; i < IO_BASE_ENTRIES; i++)
         g_IoBase[i] = 0;
-    DecodePortLayout(g_VendorId, g_DeviceId, g_SubSystemId);
+    DecodePortLayout(g_FuncIdentity.g_VendorId, g_FuncIdentity.g_DeviceId, g_FuncIdentity.g_SubSystemId);
     ClaimBiosListedBases();
 
     int usable = IsValidIrq(line) && accepted > 0;
     if (usable) {
-        if ((g_OptAdd || g_OptRemap || g_OptFile) && g_ParallelCount != 0)
+        if ((g_Options.g_OptAdd || g_Options.g_OptRemap || g_Options.g_OptFile) && g_ParallelCount != 0)
             CheckParallelBaseOrder(bus, device, function, image);
-        if (g_OptRemap || g_OptFile)
+        if (g_Options.g_OptRemap || g_Options.g_OptFile)
             RemapToLegacyBases(bus, device, function, image);
     }
     ReportFuncResources(image);
     if (usable) {
-        if (g_OptAdd || g_OptTest || g_OptConfig)
+        if (g_Options.g_OptAdd || g_Options.g_OptTest || g_Options.g_OptConfig)
             AddCardPorts();
-        if (g_OptDelete)
+        if (g_Options.g_OptDelete)
             DeleteCardPorts();
     }
 }
@@ -98,9 +98,9 @@ static void ReportIoBar(uint16_t bar, uint32_t value)
 {
     uint32_t base = PciIoBarWindow(value);
     if (base != 0 && PciBarIsDecodedIo(value)) {
-        if (g_OptVerbose)
+        if (g_Options.g_OptVerbose)
             Print("    I/O-Base=%0lX\r\n", (unsigned long)base);
-    } else if (!g_OptSilent) {
+    } else if (!g_Options.g_OptSilent) {
         Print("    I/O-Base=%04lX : I/O-Base %d not programmed correctly.\r\n",
               (unsigned long)base, bar);
     }
@@ -109,23 +109,23 @@ static void ReportIoBar(uint16_t bar, uint32_t value)
 static void ReportMemoryBar(uint32_t value)
 {
     uint32_t base = value & ~(uint32_t)REPORT_MEMORY_BASE_FLAGS;
-    if (base != 0 && g_OptVerbose)
+    if (base != 0 && g_Options.g_OptVerbose)
         Print("    MemoryBase=%0lX\r\n", (unsigned long)base);
 }
 
 void ReportFuncResources(const PciConfigImage image)
 {
     Print("\r\n");
-    if (!IsType0Header(image) && g_OptVerbose)
+    if (!IsType0Header(image) && g_Options.g_OptVerbose)
         Print("    Invalid PCI Header Type\r\n");
     uint8_t pin = image[PCI_CFG_INTERRUPT_PIN];
-    if ((pin < PCI_INTERRUPT_PIN_FIRST || pin > PCI_INTERRUPT_PIN_LAST) && !g_OptSilent)
+    if ((pin < PCI_INTERRUPT_PIN_FIRST || pin > PCI_INTERRUPT_PIN_LAST) && !g_Options.g_OptSilent)
         Print("    IRQ Pin not programmed correctly.\r\n");
     g_IrqLine = image[PCI_CFG_INTERRUPT_LINE];
     if (IsValidIrq(g_IrqLine)) {
-        if (g_OptVerbose)
+        if (g_Options.g_OptVerbose)
             Print("    IRQ=%d\r\n", g_IrqLine);
-    } else if (!g_OptSilent) {
+    } else if (!g_Options.g_OptSilent) {
         Print("    IRQ=%d : IRQ not programmed correctly.\r\n", g_IrqLine);
     }
     for (uint16_t bar = 0; bar < BAR_COUNT; bar++) {

@@ -21,12 +21,12 @@ enum ScanStep {
 
 static void FillIdentity(const uint8_t* image)
 {
-    g_VendorId = ImageWord(image, PCI_CFG_VENDOR_ID);
-    g_DeviceId = ImageWord(image, PCI_CFG_DEVICE_ID);
-    g_SubVendorId = ImageWord(image, PCI_CFG_SUBSYSTEM_VENDOR_ID);
-    g_SubSystemId = ImageWord(image, PCI_CFG_SUBSYSTEM_ID);
-    g_RevisionId = image[PCI_CFG_REVISION_ID];
-    g_ClassCode = ImageWord(image, PCI_CFG_CLASS_DEVICE);
+    g_FuncIdentity.g_VendorId = ImageWord(image, PCI_CFG_VENDOR_ID);
+    g_FuncIdentity.g_DeviceId = ImageWord(image, PCI_CFG_DEVICE_ID);
+    g_FuncIdentity.g_SubVendorId = ImageWord(image, PCI_CFG_SUBSYSTEM_VENDOR_ID);
+    g_FuncIdentity.g_SubSystemId = ImageWord(image, PCI_CFG_SUBSYSTEM_ID);
+    g_FuncIdentity.g_RevisionId = image[PCI_CFG_REVISION_ID];
+    g_FuncIdentity.g_ClassCode = ImageWord(image, PCI_CFG_CLASS_DEVICE);
 }
 
 // Card functions that are passed over without a word: the device ID after
@@ -34,17 +34,17 @@ static void FillIdentity(const uint8_t* image)
 // marks a function without ports.
 static int IsSkippedCardFunction()
 {
-    if (g_VendorId != CARD_VENDOR_ID)
+    if (g_FuncIdentity.g_VendorId != CARD_VENDOR_ID)
         return 0;
-    return g_DeviceId == CARD_DEVICE_SKIPPED ||
-           (g_DeviceId == CARD_DEVICE_FIRST && g_SubSystemId == CARD_SUBSYSTEM_SKIPPED) ||
-           (g_DeviceId == CARD_DEVICE_LAST && g_SubSystemId == CARD_SUBSYSTEM_SKIPPED);
+    return g_FuncIdentity.g_DeviceId == CARD_DEVICE_SKIPPED ||
+           (g_FuncIdentity.g_DeviceId == CARD_DEVICE_FIRST && g_FuncIdentity.g_SubSystemId == CARD_SUBSYSTEM_SKIPPED) ||
+           (g_FuncIdentity.g_DeviceId == CARD_DEVICE_LAST && g_FuncIdentity.g_SubSystemId == CARD_SUBSYSTEM_SKIPPED);
 }
 
 static void PrintIdentityLine(uint8_t bus, uint8_t device)
 {
-    Print("\nFound %s pci device %04X", g_VendorNames[g_VendorNameIdx], g_DeviceId);
-    Print(" (%04X%04X) Rev%02X", g_SubSystemId, g_SubVendorId, g_RevisionId);
+    Print("\nFound %s pci device %04X", g_VendorNames[g_FuncIdentity.g_VendorNameIdx], g_FuncIdentity.g_DeviceId);
+    Print(" (%04X%04X) Rev%02X", g_FuncIdentity.g_SubSystemId, g_FuncIdentity.g_SubVendorId, g_FuncIdentity.g_RevisionId);
     Print(" on Bus%02X Slot%02X", bus, device);
 }
 
@@ -52,12 +52,12 @@ static void HandleCardFunction(uint8_t bus, uint8_t device, uint8_t function,
                                PciConfigImage image)
 {
     uint16_t row = LookupCardEntry();
-    if (!g_OptSilent)
+    if (!g_Options.g_OptSilent)
         PrintIdentityLine(bus, device);
     if (row >= CARD_TABLE_ROWS)
         return;
     SetupCardFunction(bus, device, function, image);
-    if (g_OptAdd)
+    if (g_Options.g_OptAdd)
         WriteBackBiosPorts();
     g_FuncIndex++;
 }
@@ -74,11 +74,11 @@ static ScanStep ExamineFunction(uint8_t bus, uint8_t device, uint8_t function,
     if (PciReadConfigBlock(bus, device, function, image, 0, PCI_CONFIG_SIZE) == 0)
         return NEXT_FUNCTION;
     FillIdentity(image);
-    if (g_VendorId == PCI_NO_VENDOR)
+    if (g_FuncIdentity.g_VendorId == PCI_NO_VENDOR)
         return NEXT_DEVICE;
     if (IsSkippedCardFunction())
         return NEXT_FUNCTION;
-    if (!IsAcceptedCardFunction(g_VendorId, g_DeviceId))
+    if (!IsAcceptedCardFunction(g_FuncIdentity.g_VendorId, g_FuncIdentity.g_DeviceId))
         return NEXT_DEVICE;
     (*found)++;
     HandleCardFunction(bus, device, function, image);
@@ -93,7 +93,7 @@ int16_t ScanPciBus()
     int16_t found = 0;
     Print("PCI Device Configurations...\r\n");
     // Bus 255 is never scanned: the 8-bit bus counter would wrap after it.
-    for (uint8_t bus = 0; bus <= g_PciLastBus && bus != 255; bus++) {
+    for (uint8_t bus = 0; bus <= g_PciBiosInfo.g_PciLastBus && bus != 255; bus++) {
         for (uint8_t device = 0; device < PCI_DEVICE_COUNT; device++) {
             for (uint8_t function = 0; function < PCI_FUNCTION_COUNT; function++) {
                 if (ExamineFunction(bus, device, function, image, &found) == NEXT_DEVICE)
@@ -103,7 +103,7 @@ int16_t ScanPciBus()
     }
     if (found <= 0)
         Print("No Varnel pci devices found\r\n");
-    else if (!g_OptSilent)
+    else if (!g_Options.g_OptSilent)
         Print("\nDetected %0d pci device(s).\r\n", found);
     return 0;
 }

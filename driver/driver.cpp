@@ -26,9 +26,9 @@ static int16_t RunInstaller(int16_t argc, char** argv)
         return 0;
     }
     ScanPciBus();
-    if (g_OptConfig)
+    if (g_Options.g_OptConfig)
         ProgramLptModes();
-    if (!g_OptTest || g_OptAdd || g_OptDelete)
+    if (!g_Options.g_OptTest || g_Options.g_OptAdd || g_Options.g_OptDelete)
         ReportPorts();
     return 0;
 }

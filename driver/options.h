@@ -4,16 +4,21 @@
 
 #include <stdint.h>
 
-// RunOptions: each 0 or 1, fixed once ParseOptions has returned.
-extern int16_t g_OptAdd;
-extern int16_t g_OptConfig;
-extern int16_t g_OptDelete;
-extern int16_t g_OptRemap;
-extern int16_t g_OptFile;
-extern int16_t g_OptSilent;
-extern int16_t g_OptTest;
-extern int16_t g_OptUnused;
-extern int16_t g_OptVerbose;
+// RunOptions: each 0 or 1, written only while ParseOptions runs, read
+// everywhere.
+struct RunOptions {
+    int16_t g_OptAdd;
+    int16_t g_OptConfig;
+    int16_t g_OptDelete;
+    int16_t g_OptRemap;
+    int16_t g_OptFile;  // -file sets g_OptRemap as well
+    int16_t g_OptSilent;
+    int16_t g_OptTest;
+    int16_t g_OptUnused;
+    int16_t g_OptVerbose;  // cleared again by g_OptSilent
+};
+
+extern RunOptions g_Options;
 
 // Examines argv[1..argc-1] left to right, lower-casing each word in place,
 // then checks the combination. Returns 1 when the run goes on; 0 after it

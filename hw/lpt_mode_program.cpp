@@ -37,7 +37,7 @@ static void ProgramSlot(int16_t index, PortSlot& slot)
     }
     if (!WriteMode(slot))
         slot.modeRequested = 0;
-    if (!g_OptVerbose)
+    if (!g_Options.g_OptVerbose)
         return;
     if (slot.modeRequested)
         Print("Config: set LPT%d mode successful\r\n", index + 1);

@@ -143,7 +143,7 @@ static const char* ParallelVerdict(uint16_t base)
 void SelfTestPort(int16_t kind, uint16_t base)
 {
     base = IoBaseOf(base);
-    if (!g_OptTest || base == 0)
+    if (!g_Options.g_OptTest || base == 0)
         return;
     Print(" : TEST RESULTS");
     if (kind == PORT_COM)

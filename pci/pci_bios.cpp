@@ -3,10 +3,7 @@
 #include "pci/pci_bios_call.h"
 #include "platform/platform.h"
 
-uint8_t g_PciMajorVersion;
-uint8_t g_PciMinorVersion;
-uint8_t g_PciHwMechanism;
-uint8_t g_PciLastBus;
+PciBiosInfo g_PciBiosInfo;
 
 uint8_t PciBiosPresent()
 {
@@ -15,10 +12,10 @@ uint8_t PciBiosPresent()
     PlatformPciBios(&regs);
     if (regs.carry || regs.dx != PCI_SIGNATURE_LOW || PciResultAh(&regs) != PCI_SUCCESSFUL)
         return 0;
-    g_PciMajorVersion = (uint8_t)(regs.bx >> 8);
-    g_PciMinorVersion = (uint8_t)regs.bx;
-    g_PciHwMechanism = (uint8_t)(regs.ax & PCI_MECHANISM_MASK);
-    g_PciLastBus = (uint8_t)regs.cx;
+    g_PciBiosInfo.g_PciMajorVersion = (uint8_t)(regs.bx >> 8);
+    g_PciBiosInfo.g_PciMinorVersion = (uint8_t)regs.bx;
+    g_PciBiosInfo.g_PciHwMechanism = (uint8_t)(regs.ax & PCI_MECHANISM_MASK);
+    g_PciBiosInfo.g_PciLastBus = (uint8_t)regs.cx;
     return 1;
 }
 
@@ -52,7 +49,7 @@ uint16_t PciReadConfigBlock(uint8_t bus, uint8_t device, uint8_t function, uint8
     device &= PCI_DEVICE_MASK;
     function &= PCI_FUNCTION_MASK;
     uint16_t end = (uint16_t)(start + count);
-    if (bus > g_PciLastBus || end <= start)
+    if (bus > g_PciBiosInfo.g_PciLastBus || end <= start)
         return 0;
     uint16_t good = 0;
     for (uint16_t reg = start; reg < end; reg++)
@@ -64,7 +61,7 @@ uint16_t PciWriteConfigBlock(uint8_t bus, uint8_t device, uint8_t function,
                              const uint8_t* image, uint16_t start, uint16_t count)
 {
     uint16_t end = (uint16_t)(start + count);
-    if (bus > g_PciLastBus || end <= start)
+    if (bus > g_PciBiosInfo.g_PciLastBus || end <= start)
         return 0;
     uint16_t good = 0;
     for (uint16_t reg = start; reg < end; reg++) {

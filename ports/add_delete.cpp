@@ -52,7 +52,7 @@ static void EnterPort(PortSlot* slots, int16_t count, int16_t* next, const CardP
             return;
         }
     }
-    if (!g_OptAdd)
+    if (!g_Options.g_OptAdd)
         return;
     NextFreeSlot(port.kind);
     if (*next >= count)
@@ -66,19 +66,19 @@ static void EnterPort(PortSlot* slots, int16_t count, int16_t* next, const CardP
 
 static void AddOnePort(const CardPort& port)
 {
-    if (!g_OptSilent)
+    if (!g_Options.g_OptSilent)
         PrintPortLine(port);
     if (port.kind == PORT_COM)
         EnterPort(g_ComSlots, COM_SLOT_COUNT, &g_NextComSlot, port);
     else
         EnterPort(g_LptSlots, LPT_SLOT_COUNT, &g_NextLptSlot, port);
-    if (!g_OptSilent)
+    if (!g_Options.g_OptSilent)
         Print("\r\n");
 }
 
 void AddCardPorts()
 {
-    if (g_OptAdd || g_OptTest || g_OptConfig)
+    if (g_Options.g_OptAdd || g_Options.g_OptTest || g_Options.g_OptConfig)
         WalkCardPorts(AddOnePort);
 }
 
@@ -89,6 +89,6 @@ static void DeleteOnePort(const CardPort& port)
 
 void DeleteCardPorts()
 {
-    if (g_OptDelete)
+    if (g_Options.g_OptDelete)
         WalkCardPorts(DeleteOnePort);
 }

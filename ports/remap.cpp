@@ -65,7 +65,7 @@ void CheckParallelBaseOrder(uint8_t bus, uint8_t device, uint8_t function, PciCo
         if (b != a - LPT_ECP_BLOCK_OFFSET)
             continue;
         DeletePort(PORT_LPT, (uint16_t)a);
-        if (SwapIoBars(bus, device, function, image, d, d + 1) && g_OptVerbose)
+        if (SwapIoBars(bus, device, function, image, d, d + 1) && g_Options.g_OptVerbose)
             Print("    ParallelPort%0d IO-Base Changed from %04X to %04X\n", i + 1,
                   IoBaseOf(a), IoBaseOf(b));
     }
@@ -108,11 +108,11 @@ static int InUse(const RemapKind& kind, uint16_t base)
 // first four card functions have rows.
 static uint16_t FileBase(const RemapKind& kind, int16_t port)
 {
-    if (!g_OptFile || g_FuncIndex < 0 || g_FuncIndex >= USER_BASE_ROWS)
+    if (!g_Options.g_OptFile || g_FuncIndex < 0 || g_FuncIndex >= USER_BASE_ROWS)
         return USER_BASE_UNSET;
     if (kind.kind == PORT_COM)
-        return g_UserComBarAddr[g_FuncIndex][port];
-    return g_UserLptBarAddr[g_FuncIndex][port];
+        return g_CustomBases.g_UserComBarAddr[g_FuncIndex][port];
+    return g_CustomBases.g_UserLptBarAddr[g_FuncIndex][port];
 }
 
 static int IsInPlace(const RemapKind& kind, uint16_t current, uint16_t fileBase)
@@ -144,7 +144,7 @@ static int16_t SlotNumber(const RemapKind& kind, uint16_t wanted, int16_t* count
 // candidate nobody uses (legacyCount when none is free).
 static int16_t LegacyIndex(const RemapKind& kind, int16_t slot, uint16_t fileBase)
 {
-    if (!g_OptUnused)
+    if (!g_Options.g_OptUnused)
         return slot;
     int16_t t = 0;
     for (; t < kind.legacyCount; t++) {
@@ -216,7 +216,7 @@ static void RemapSerialPorts(uint8_t bus, uint8_t device, uint8_t function, PciC
         DeletePort(PORT_COM, g_IoBase[p]);
         g_IoBase[p] = target.base;
         WriteIoBar(bus, device, function, image, g_IoBarNum[p], target.base);
-        if (g_OptVerbose)
+        if (g_Options.g_OptVerbose)
             Print("    SerialPort%0d remapped to COM%0d at 0x%04X\n", j + 1,
                   target.legacyIndex + 1, target.base);
     }
@@ -240,7 +240,7 @@ static void RemapParallelPorts(uint8_t bus, uint8_t device, uint8_t function,
         g_IoBase[p] = target.base;
         uint16_t bar = g_IoBarNum[p];
         WriteIoBar(bus, device, function, image, bar, target.base);
-        if (g_OptVerbose)
+        if (g_Options.g_OptVerbose)
             Print("    ParallelPort%0d remapped to LPT%0d at 0x%04X\n", k + 1,
                   target.legacyIndex + 1, target.base);
         g_IoBase[p + 1] = (uint16_t)(target.base + LPT_ECP_BLOCK_OFFSET);
@@ -250,7 +250,7 @@ static void RemapParallelPorts(uint8_t bus, uint8_t device, uint8_t function,
 
 void RemapToLegacyBases(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image)
 {
-    if (!g_OptRemap)
+    if (!g_Options.g_OptRemap)
         return;
     RemapSerialPorts(bus, device, function, image);
     RemapParallelPorts(bus, device, function, image);

@@ -16,7 +16,7 @@ static const char* ModeName(uint16_t mode)
 
 static const char* Label(const PortSlot& slot)
 {
-    return g_OptAdd && !slot.preexisting ? "added" : "exists";
+    return g_Options.g_OptAdd && !slot.preexisting ? "added" : "exists";
 }
 
 static void PrintIrqPiece(const PortSlot& slot)
@@ -64,7 +64,7 @@ static int16_t ReportLptPorts()
 
 int16_t ReportPorts()
 {
-    if (g_OptSilent)
+    if (g_Options.g_OptSilent)
         return 0;
     Print(kSeparator);
     int16_t listed = ReportComPorts();

@@ -120,7 +120,7 @@ static int ClaimInTable(PortSlot* slots, int16_t count, uint16_t base, uint16_t 
 
 void ClaimBiosListedBases()
 {
-    if (!g_OptAdd || !g_OptRemap)
+    if (!g_Options.g_OptAdd || !g_Options.g_OptRemap)
         return;
     // Positions 0-3, each with the position after it as a parallel port's
     // second block.
@@ -145,7 +145,7 @@ void DeletePort(int16_t kind, uint16_t base)
             continue;
         if (offset >= 0 && PlatformReadBdaWord((uint16_t)offset) != base)
             continue;
-        if (g_OptDelete && g_OptVerbose)
+        if (g_Options.g_OptDelete && g_Options.g_OptVerbose)
             Print(table.deletingLine, i + 1, base);
         table.slots[i].preexisting = 0;
         table.slots[i].ioBase = 0;

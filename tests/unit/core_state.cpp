@@ -10,23 +10,15 @@
 
 void ResetCoreState()
 {
-    g_OptAdd = g_OptConfig = g_OptDelete = g_OptRemap = g_OptFile = 0;
-    g_OptSilent = g_OptTest = g_OptUnused = g_OptVerbose = 0;
+    g_Options = {};
     g_FuncIndex = 0;
-    g_PciMajorVersion = g_PciMinorVersion = g_PciHwMechanism = g_PciLastBus = 0;
-    g_VendorId = g_DeviceId = g_SubVendorId = g_SubSystemId = g_ClassCode = 0xFFFF;
-    g_RevisionId = 0xFF;
-    g_VendorNameIdx = 0;
+    g_PciBiosInfo = {};
+    g_FuncIdentity = {};
     ClearFuncResources();
     for (PortSlot& slot : g_ComSlots)
         slot = PortSlot();
     for (PortSlot& slot : g_LptSlots)
         slot = PortSlot();
     g_NextComSlot = g_NextLptSlot = 0;
-    for (auto& row : g_UserComBarAddr)
-        for (uint16_t& base : row)
-            base = USER_BASE_UNSET;
-    for (auto& row : g_UserLptBarAddr)
-        for (uint16_t& base : row)
-            base = USER_BASE_UNSET;
+    g_CustomBases = {};
 }

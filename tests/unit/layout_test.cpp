@@ -15,8 +15,8 @@ struct LayoutCase {
 
 void Decode(uint16_t subsystem, uint16_t device = 0x5102)
 {
-    g_VendorId = CARD_VENDOR_ID;
-    g_DeviceId = device;
+    g_FuncIdentity.g_VendorId = CARD_VENDOR_ID;
+    g_FuncIdentity.g_DeviceId = device;
     DecodePortLayout(CARD_VENDOR_ID, device, subsystem);
 }
 

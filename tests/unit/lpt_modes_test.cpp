@@ -49,7 +49,7 @@ TEST(LptModesTest, AcceptedParameters)
         int status;
         EXPECT_EQ(ParseWords(c.words, &status), c.requests) << c.words[0];
         EXPECT_EQ(status, 1) << c.words[0];
-        EXPECT_EQ(g_OptConfig, 1);
+        EXPECT_EQ(g_Options.g_OptConfig, 1);
     }
 }
 

@@ -88,7 +88,7 @@ TEST_F(SlotsTest, DeletePortPrintsOnlyUnderDeleteAndVerbose)
     Bios(0, 0, 0x3E8, 0x2E8, 0);
     FakeOutput();
     g_Fake.output.clear();
-    g_OptDelete = g_OptVerbose = 1;
+    g_Options.g_OptDelete = g_Options.g_OptVerbose = 1;
     DeletePort(PORT_COM, 0x3E8);
     DeletePort(PORT_COM, 0x2E8);
     EXPECT_EQ(FakeOutput(), "    Deleting COM3 at  3E8\r\n    Deleting COM4 at  2E8\r\n");
@@ -116,8 +116,8 @@ TEST_F(SlotsTest, ClaimTakesOverBiosListedCardBasesOnlyUnderAddRemap)
         for (int16_t remap = 0; remap <= 1; remap++) {
             SetUp();
             Bios(0x3F8, 0, 0, 0x2E8, 0x378);
-            g_OptAdd = add;
-            g_OptRemap = remap;
+            g_Options.g_OptAdd = add;
+            g_Options.g_OptRemap = remap;
             g_IoBase[0] = 0x2E8;
             g_IoBase[1] = 0x378;
             g_IoBase[2] = 0x778;
