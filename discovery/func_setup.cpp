@@ -9,23 +9,9 @@
 #include "ports/remap.h"
 #include "ports/slots.h"
 
-uint8_t g_IrqLine;
-uint16_t g_FuncIrq;
-int16_t g_IoBarCount;
-uint16_t g_IoBase[IO_BASE_ENTRIES];
-uint16_t g_IoBarNum[BAR_COUNT];
-
-void ClearFuncResources()
+void ClearFuncResources(FuncResources* res)
 {
-    g_IrqLine = 0;
-    g_FuncIrq = 0;
-    g_IoBarCount = 0;
-    for (uint16_t& base : g_IoBase)
-        base = 0;
-    for (uint16_t& bar : g_IoBarNum)
-        bar = 0;
-    g_KnownCard = g_SerialCount = g_ParallelCount = 0;
-    g_SerialBarStart = g_ParallelBarStart = g_ParallelSkip = 0;
+    *res = {};
 }
 
 // The resource report prints memory bases with bit 4 cleared as well as
@@ -48,7 +34,7 @@ static int IsAcceptedIoBar(uint32_t value)
     return PciBarIsDecodedIo(value) && value != PCI_BAR_IO_SPACE;
 }
 
-static int16_t CollectIoBases(const PciConfigImage image)
+static int16_t CollectIoBases(FuncResources* res, const PciConfigImage image)
 {
     int16_t count = 0;
     if (!IsType0Header(image))
@@ -57,40 +43,43 @@ static int16_t CollectIoBases(const PciConfigImage image)
         uint32_t value = ImageDword(image, PciBarOffset(bar));
         if (!IsAcceptedIoBar(value))
             continue;
-        g_IoBase[count] = IoBaseOf(value);
-        g_IoBarNum[count] = bar;
+        res->g_IoBase[count] = IoBaseOf(value);
+        res->g_IoBarNum[count] = bar;
         count++;
     }
     return count;
 }
 
-void SetupCardFunction(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image)
+void SetupCardFunction(FuncResources* res, PortSlotTables* slots, uint8_t bus, uint8_t device,
+                       uint8_t function, PciConfigImage image)
 {
     uint8_t line = image[PCI_CFG_INTERRUPT_LINE];
-    g_IrqLine = line;
-    g_FuncIrq = line;
-    int16_t accepted = CollectIoBases(image);
-    g_IoBarCount = accepted;
+    res->g_IrqLine = line;
+    res->g_FuncIrq = line;
+    int16_t accepted = CollectIoBases(res, image);
+    res->g_IoBarCount = accepted;
     // Every entry past the accepted bases is cleared, so no position can
     // hand on a base of the function handled before.
     for (int16_t i = accepted; i < IO_BASE_ENTRIES; i++)
-        g_IoBase[i] = 0;
-    DecodePortLayout(g_FuncIdentity.g_VendorId, g_FuncIdentity.g_DeviceId, g_FuncIdentity.g_SubSystemId);
-    ClaimBiosListedBases();
+        res->g_IoBase[i] = 0;
+    DecodePortLayout(res, g_FuncIdentity.g_VendorId, g_FuncIdentity.g_DeviceId,
+                     g_FuncIdentity.g_SubSystemId);
+    ClaimBiosListedBases(res, slots);
 
     int usable = IsValidIrq(line) && accepted > 0;
     if (usable) {
-        if ((g_Options.g_OptAdd || g_Options.g_OptRemap || g_Options.g_OptFile) && g_ParallelCount != 0)
-            CheckParallelBaseOrder(bus, device, function, image);
+        if ((g_Options.g_OptAdd || g_Options.g_OptRemap || g_Options.g_OptFile) &&
+            res->g_ParallelCount != 0)
+            CheckParallelBaseOrder(res, slots, bus, device, function, image);
         if (g_Options.g_OptRemap || g_Options.g_OptFile)
-            RemapToLegacyBases(bus, device, function, image);
+            RemapToLegacyBases(res, slots, bus, device, function, image);
     }
-    ReportFuncResources(image);
+    ReportFuncResources(res, image);
     if (usable) {
         if (g_Options.g_OptAdd || g_Options.g_OptTest || g_Options.g_OptConfig)
-            AddCardPorts();
+            AddCardPorts(res, slots);
         if (g_Options.g_OptDelete)
-            DeleteCardPorts();
+            DeleteCardPorts(res, slots);
     }
 }
 
@@ -113,7 +102,7 @@ static void ReportMemoryBar(uint32_t value)
         Print("    MemoryBase=%0lX\r\n", (unsigned long)base);
 }
 
-void ReportFuncResources(const PciConfigImage image)
+void ReportFuncResources(FuncResources* res, const PciConfigImage image)
 {
     Print("\r\n");
     if (!IsType0Header(image) && g_Options.g_OptVerbose)
@@ -121,12 +110,12 @@ void ReportFuncResources(const PciConfigImage image)
     uint8_t pin = image[PCI_CFG_INTERRUPT_PIN];
     if ((pin < PCI_INTERRUPT_PIN_FIRST || pin > PCI_INTERRUPT_PIN_LAST) && !g_Options.g_OptSilent)
         Print("    IRQ Pin not programmed correctly.\r\n");
-    g_IrqLine = image[PCI_CFG_INTERRUPT_LINE];
-    if (IsValidIrq(g_IrqLine)) {
+    res->g_IrqLine = image[PCI_CFG_INTERRUPT_LINE];
+    if (IsValidIrq(res->g_IrqLine)) {
         if (g_Options.g_OptVerbose)
-            Print("    IRQ=%d\r\n", g_IrqLine);
+            Print("    IRQ=%d\r\n", res->g_IrqLine);
     } else if (!g_Options.g_OptSilent) {
-        Print("    IRQ=%d : IRQ not programmed correctly.\r\n", g_IrqLine);
+        Print("    IRQ=%d : IRQ not programmed correctly.\r\n", res->g_IrqLine);
     }
     for (uint16_t bar = 0; bar < BAR_COUNT; bar++) {
         uint32_t value = ImageDword(image, PciBarOffset(bar));

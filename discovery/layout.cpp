@@ -4,13 +4,6 @@
 #include "discovery/func_setup.h"
 #include "ports/slots.h"
 
-int16_t g_KnownCard;
-int16_t g_SerialCount;
-int16_t g_ParallelCount;
-int16_t g_SerialBarStart;
-int16_t g_ParallelBarStart;
-int16_t g_ParallelSkip;
-
 #define LAYOUT_TYPE_MASK 0xF000
 
 enum LayoutType {
@@ -64,60 +57,61 @@ static int16_t RoundUpToEven(int16_t value)
 
 // The layout of a card table row's own counts, for subsystem IDs that
 // announce none: parallel ports from the even position after the serial ones.
-static void ApplyCardEntry(const CardEntry& entry)
+static void ApplyCardEntry(FuncResources* res, const CardEntry& entry)
 {
     int16_t serial = (int16_t)entry.serialCount;
     int16_t parallel = (int16_t)entry.parallelCount;
-    g_SerialBarStart = RoundUpToEven((int16_t)entry.serialBarStart);
-    g_ParallelBarStart = RoundUpToEven(parallel > 0 ? serial : 0);
-    g_SerialCount = serial;
-    g_ParallelCount = parallel;
-    if (g_ParallelBarStart > serial && parallel > 0)
-        g_ParallelSkip = (int16_t)(g_ParallelBarStart - serial);
+    res->g_SerialBarStart = RoundUpToEven((int16_t)entry.serialBarStart);
+    res->g_ParallelBarStart = RoundUpToEven(parallel > 0 ? serial : 0);
+    res->g_SerialCount = serial;
+    res->g_ParallelCount = parallel;
+    if (res->g_ParallelBarStart > serial && parallel > 0)
+        res->g_ParallelSkip = (int16_t)(res->g_ParallelBarStart - serial);
 }
 
-static void ApplyLayout(const PortLayout& layout)
+static void ApplyLayout(FuncResources* res, const PortLayout& layout)
 {
-    g_SerialCount = layout.serialCount;
-    g_ParallelCount = layout.parallelCount;
-    g_SerialBarStart = layout.serialBarStart;
-    g_ParallelBarStart = layout.parallelBarStart;
-    g_ParallelSkip = layout.parallelSkip;
+    res->g_SerialCount = layout.serialCount;
+    res->g_ParallelCount = layout.parallelCount;
+    res->g_SerialBarStart = layout.serialBarStart;
+    res->g_ParallelBarStart = layout.parallelBarStart;
+    res->g_ParallelSkip = layout.parallelSkip;
 }
 
-static void SplitSingleBar()
+static void SplitSingleBar(FuncResources* res)
 {
     for (int16_t i = 1; i < IO_BASE_ENTRIES; i++)
-        g_IoBase[i] = (uint16_t)(g_IoBase[0] + IO_WINDOW_SIZE * i);
+        res->g_IoBase[i] = (uint16_t)(res->g_IoBase[0] + IO_WINDOW_SIZE * i);
 }
 
-void DecodePortLayout(uint16_t vendorId, uint16_t deviceId, uint16_t subSystemId)
+void DecodePortLayout(FuncResources* res, uint16_t vendorId, uint16_t deviceId,
+                      uint16_t subSystemId)
 {
-    g_KnownCard = g_SerialCount = g_ParallelCount = 0;
-    g_ParallelSkip = g_SerialBarStart = g_ParallelBarStart = 0;
+    res->g_KnownCard = res->g_SerialCount = res->g_ParallelCount = 0;
+    res->g_ParallelSkip = res->g_SerialBarStart = res->g_ParallelBarStart = 0;
     if (!IsAcceptedCardFunction(vendorId, deviceId))
         return;
     const CardEntry* entry = FindCardEntry(vendorId, deviceId);
     if (!entry)
         return;
-    g_KnownCard = 1;
+    res->g_KnownCard = 1;
 
     uint16_t type = subSystemId & LAYOUT_TYPE_MASK;
     if (type == LAYOUT_ONE_SERIAL)
-        ApplyLayout(*FindLayout(LAYOUT_ONE_SERIAL_BYTE));
+        ApplyLayout(res, *FindLayout(LAYOUT_ONE_SERIAL_BYTE));
     else if (type == LAYOUT_ONE_PARALLEL)
-        ApplyLayout(*FindLayout(LAYOUT_ONE_PARALLEL_BYTE));
+        ApplyLayout(res, *FindLayout(LAYOUT_ONE_PARALLEL_BYTE));
     else if (type == LAYOUT_COUNTS_IN_LOW_BYTE)
-        ApplyLayout(*FindLayout((uint8_t)subSystemId));
+        ApplyLayout(res, *FindLayout((uint8_t)subSystemId));
     else
-        ApplyCardEntry(*entry);
-    if (g_IoBarCount == 1)
-        SplitSingleBar();
+        ApplyCardEntry(res, *entry);
+    if (res->g_IoBarCount == 1)
+        SplitSingleBar(res);
 }
 
-int16_t PortPosition(int16_t kind, int16_t n)
+int16_t PortPosition(const FuncResources* res, int16_t kind, int16_t n)
 {
     if (kind == PORT_COM)
-        return (int16_t)(g_SerialBarStart + n);
-    return (int16_t)(g_ParallelBarStart + 2 * n);
+        return (int16_t)(res->g_SerialBarStart + n);
+    return (int16_t)(res->g_ParallelBarStart + 2 * n);
 }

@@ -48,22 +48,23 @@ static void PrintIdentityLine(uint8_t bus, uint8_t device)
     Print(" on Bus%02X Slot%02X", bus, device);
 }
 
-static void HandleCardFunction(uint8_t bus, uint8_t device, uint8_t function,
-                               PciConfigImage image)
+static void HandleCardFunction(FuncResources* res, PortSlotTables* tables, uint8_t bus,
+                               uint8_t device, uint8_t function, PciConfigImage image)
 {
     uint16_t row = LookupCardEntry();
     if (!g_Options.g_OptSilent)
         PrintIdentityLine(bus, device);
     if (row >= CARD_TABLE_ROWS)
         return;
-    SetupCardFunction(bus, device, function, image);
+    SetupCardFunction(res, tables, bus, device, function, image);
     if (g_Options.g_OptAdd)
-        WriteBackBiosPorts();
+        WriteBackBiosPorts(tables);
     g_FuncIndex++;
 }
 
-static ScanStep ExamineFunction(uint8_t bus, uint8_t device, uint8_t function,
-                                PciConfigImage image, int16_t* found)
+static ScanStep ExamineFunction(FuncResources* res, PortSlotTables* tables, uint8_t bus,
+                                uint8_t device, uint8_t function, PciConfigImage image,
+                                int16_t* found)
 {
     // Vendor and device words read 0xFFFF unless the probe overwrites them.
     image[0] = image[1] = image[2] = image[3] = 0xFF;
@@ -81,13 +82,13 @@ static ScanStep ExamineFunction(uint8_t bus, uint8_t device, uint8_t function,
     if (!IsAcceptedCardFunction(g_FuncIdentity.g_VendorId, g_FuncIdentity.g_DeviceId))
         return NEXT_DEVICE;
     (*found)++;
-    HandleCardFunction(bus, device, function, image);
+    HandleCardFunction(res, tables, bus, device, function, image);
     if (function == 0 && !(image[PCI_CFG_HEADER_TYPE] & PCI_HEADER_MULTIFUNCTION))
         return NEXT_DEVICE;
     return NEXT_FUNCTION;
 }
 
-int16_t ScanPciBus()
+int16_t ScanPciBus(FuncResources* res, PortSlotTables* tables)
 {
     static PciConfigImage image;
     int16_t found = 0;
@@ -96,7 +97,8 @@ int16_t ScanPciBus()
     for (uint8_t bus = 0; bus <= g_PciBiosInfo.g_PciLastBus && bus != 255; bus++) {
         for (uint8_t device = 0; device < PCI_DEVICE_COUNT; device++) {
             for (uint8_t function = 0; function < PCI_FUNCTION_COUNT; function++) {
-                if (ExamineFunction(bus, device, function, image, &found) == NEXT_DEVICE)
+                if (ExamineFunction(res, tables, bus, device, function, image, &found) ==
+                    NEXT_DEVICE)
                     break;
             }
         }

@@ -11,25 +11,29 @@
 
 int16_t g_FuncIndex;
 
+// The run's card function at hand and its slot tables.
+static FuncResources s_FuncResources;
+static PortSlotTables s_PortSlots;
+
 // The run in its order; returns the exit status. The usage text and a
 // missing PCI BIOS end it early, with status 0.
 static int16_t RunInstaller(int16_t argc, char** argv)
 {
     Print("Varnel DOS installer version %s\r\n\n", TARVOKIN_VERSION);
-    ClearFuncResources();
-    if (!ParseOptions(argc, argv))
+    ClearFuncResources(&s_FuncResources);
+    if (!ParseOptions(&s_PortSlots, argc, argv))
         return 0;
-    SnapshotBiosPorts();
+    SnapshotBiosPorts(&s_PortSlots);
     g_FuncIndex = 0;
     if (!PciBiosPresent()) {
         Print("PCI Services Not Available\n");
         return 0;
     }
-    ScanPciBus();
+    ScanPciBus(&s_FuncResources, &s_PortSlots);
     if (g_Options.g_OptConfig)
-        ProgramLptModes();
+        ProgramLptModes(&s_PortSlots);
     if (!g_Options.g_OptTest || g_Options.g_OptAdd || g_Options.g_OptDelete)
-        ReportPorts();
+        ReportPorts(&s_PortSlots);
     return 0;
 }
 

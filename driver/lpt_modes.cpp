@@ -45,7 +45,7 @@ static int16_t ParseModePart(const char* p)
     return -1;
 }
 
-int16_t ParseLptModes(const char* word)
+int16_t ParseLptModes(PortSlotTables* tables, const char* word)
 {
     const char* p = word;
     while (*p != ':')
@@ -62,8 +62,8 @@ int16_t ParseLptModes(const char* word)
         if (code < 0)
             return 0;
         for (int16_t slot = first; slot <= last; slot++) {
-            g_LptSlots[slot].modeRequested = 1;
-            g_LptSlots[slot].lptMode = (uint16_t)code;
+            tables->g_LptSlots[slot].modeRequested = 1;
+            tables->g_LptSlots[slot].lptMode = (uint16_t)code;
         }
         p += 3;
         if (*p == '\0')

@@ -69,13 +69,13 @@ static int WordMatches(const char* word, const OptionWord& option)
 }
 
 // Returns 0 when the word ended the run with the usage text.
-static int16_t ApplyOption(uint8_t action, char* word)
+static int16_t ApplyOption(PortSlotTables* tables, uint8_t action, char* word)
 {
     switch (action) {
     case ACTION_ADD: g_Options.g_OptAdd = 1; break;
     case ACTION_CONFIG:
         g_Options.g_OptConfig = 1;
-        if (!ParseLptModes(word))
+        if (!ParseLptModes(tables, word))
             return EndWithUsage("Invalid Config Option Parameters\n");
         break;
     case ACTION_HELP: return EndWithUsage(0);
@@ -93,12 +93,12 @@ static int16_t ApplyOption(uint8_t action, char* word)
     return 1;
 }
 
-static int16_t ExamineWord(char* word)
+static int16_t ExamineWord(PortSlotTables* tables, char* word)
 {
     LowerCaseInPlace(word);
     for (const OptionWord& option : kOptionWords) {
         if (WordMatches(word, option))
-            return ApplyOption(option.action, word);
+            return ApplyOption(tables, option.action, word);
     }
     return EndWithUsage("Invalid Option\n");
 }
@@ -128,10 +128,10 @@ static int16_t CheckCombination()
     return 1;
 }
 
-int16_t ParseOptions(int16_t argc, char** argv)
+int16_t ParseOptions(PortSlotTables* tables, int16_t argc, char** argv)
 {
     for (int16_t i = 1; i < argc; i++) {
-        if (!ExamineWord(argv[i]))
+        if (!ExamineWord(tables, argv[i]))
             return 0;
     }
     return CheckCombination();

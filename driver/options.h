@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+struct PortSlotTables;
+
 // RunOptions: each 0 or 1, written only while ParseOptions runs, read
 // everywhere.
 struct RunOptions {
@@ -20,11 +22,12 @@ struct RunOptions {
 
 extern RunOptions g_Options;
 
-// Examines argv[1..argc-1] left to right, lower-casing each word in place,
-// then checks the combination. Returns 1 when the run goes on; 0 after it
+// Examines argv[1..argc-1] left to right, lower-casing each word in place
+// (mode requests go into the LPT slots of tables), then checks the
+// combination. Returns 1 when the run goes on; 0 after it
 // printed the usage text for a help word, an invalid word or a failed
 // check, when the run ends with status 0.
-int16_t ParseOptions(int16_t argc, char** argv);
+int16_t ParseOptions(PortSlotTables* tables, int16_t argc, char** argv);
 
 // Prints message (may be null) and the usage text.
 void PrintUsage(const char* message);

@@ -46,8 +46,8 @@ static void ProgramSlot(int16_t index, PortSlot& slot)
               slot.ecpBase);
 }
 
-void ProgramLptModes()
+void ProgramLptModes(PortSlotTables* tables)
 {
     for (int16_t k = 0; k < LPT_SLOT_COUNT; k++)
-        ProgramSlot(k, g_LptSlots[k]);
+        ProgramSlot(k, tables->g_LptSlots[k]);
 }
