@@ -4,6 +4,8 @@
 
 const char* const g_LptModeWords[LPT_MODE_COUNT] = {"spp", "bpp", "ppf", "ecp", "epp"};
 
+#define WORD_LENGTH 3  // "lpt" and every mode word have three letters
+
 static int StartsWith(const char* text, const char* prefix)
 {
     for (; *prefix; prefix++, text++) {
@@ -55,7 +57,7 @@ int16_t ParseLptModes(PortSlotTables* tables, const char* word)
         if (!StartsWith(p, "lpt"))
             return 0;
         int16_t first, last;
-        p = ParseSlotPart(p + 3, &first, &last);
+        p = ParseSlotPart(p + WORD_LENGTH, &first, &last);
         if (!p)
             return 0;
         int16_t code = ParseModePart(p);
@@ -65,7 +67,7 @@ int16_t ParseLptModes(PortSlotTables* tables, const char* word)
             tables->g_LptSlots[slot].modeRequested = 1;
             tables->g_LptSlots[slot].lptMode = (uint16_t)code;
         }
-        p += 3;
+        p += WORD_LENGTH;
         if (*p == '\0')
             return 1;
         if (*p == ',') {

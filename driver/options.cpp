@@ -52,7 +52,7 @@ static void LowerCaseInPlace(char* word)
 {
     for (; *word; word++) {
         if (*word >= 'A' && *word <= 'Z')
-            *word = (char)(*word + 0x20);
+            *word = (char)(*word + ('a' - 'A'));
     }
 }
 
