@@ -1,19 +1,13 @@
 #include "discovery/card_table.h"
 
-uint16_t g_VendorId = 0xFFFF;
-uint16_t g_DeviceId = 0xFFFF;
-uint16_t g_SubVendorId = 0xFFFF;
-uint16_t g_SubSystemId = 0xFFFF;
-uint16_t g_ClassCode = 0xFFFF;
-uint8_t g_RevisionId = 0xFF;
-uint16_t g_VendorNameIdx;
+FuncIdentity g_FuncIdentity;
 
 const CardEntry g_CardTable[CARD_TABLE_ROWS] = {
-    {CARD_VENDOR_ID, 0x5101, 0, 0, 0, 0, 0},
-    {CARD_VENDOR_ID, 0x5102, 0, 0, 0, 0, 0},
-    {CARD_VENDOR_ID, 0x5103, 0, 0, 0, 0, 0},
-    {CARD_VENDOR_ID, 0x5104, 0, 0, 0, 0, 0},
-    {CARD_VENDOR_ID, 0x5105, 0, 0, 0, 0, 0},
+    {CARD_VENDOR_ID, CARD_DEVICE_FIRST, 0, 0, 0, 0, 0},
+    {CARD_VENDOR_ID, CARD_DEVICE_FIRST + 1, 0, 0, 0, 0, 0},
+    {CARD_VENDOR_ID, CARD_DEVICE_FIRST + 2, 0, 0, 0, 0, 0},
+    {CARD_VENDOR_ID, CARD_DEVICE_FIRST + 3, 0, 0, 0, 0, 0},
+    {CARD_VENDOR_ID, CARD_DEVICE_LAST, 0, 0, 0, 0, 0},
 };
 
 const char* const g_VendorNames[] = {"Brenmark Semiconductor"};
@@ -21,16 +15,18 @@ const uint16_t g_VendorNameCount = sizeof(g_VendorNames) / sizeof(g_VendorNames[
 
 int16_t IsAcceptedCardFunction(uint16_t vendorId, uint16_t deviceId)
 {
-    return vendorId == CARD_VENDOR_ID && deviceId >= 0x5101 && deviceId <= 0x5105;
+    return vendorId == CARD_VENDOR_ID && deviceId >= CARD_DEVICE_FIRST &&
+           deviceId <= CARD_DEVICE_LAST;
 }
 
 uint16_t LookupCardEntry()
 {
-    g_VendorNameIdx = (uint8_t)g_SubVendorId;
-    if (g_VendorNameIdx >= g_VendorNameCount)
-        g_VendorNameIdx = 0;
+    // The subsystem vendor's low byte picks the name; one name so far.
+    g_FuncIdentity.g_VendorNameIdx = (uint8_t)g_FuncIdentity.g_SubVendorId;
+    if (g_FuncIdentity.g_VendorNameIdx >= g_VendorNameCount)
+        g_FuncIdentity.g_VendorNameIdx = 0;
     for (uint16_t row = 0; row < CARD_TABLE_ROWS; row++) {
-        if (g_CardTable[row].deviceId == g_DeviceId)
+        if (g_CardTable[row].deviceId == g_FuncIdentity.g_DeviceId)
             return row;
     }
     return CARD_TABLE_ROWS;

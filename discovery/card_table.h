@@ -6,16 +6,25 @@
 #include <stdint.h>
 
 #define CARD_VENDOR_ID 0x6A5C
+#define CARD_DEVICE_FIRST 0x5101    // accepted device IDs: FIRST..LAST
+#define CARD_DEVICE_LAST 0x5105
+#define CARD_DEVICE_SKIPPED 0x5106  // passed over by the scan
+#define CARD_SUBSYSTEM_SKIPPED 0xDEAD  // with FIRST or LAST: passed over
 #define CARD_TABLE_ROWS 5
 
-// FuncIdentity: the last function the scan examined.
-extern uint16_t g_VendorId;
-extern uint16_t g_DeviceId;
-extern uint16_t g_SubVendorId;
-extern uint16_t g_SubSystemId;
-extern uint16_t g_ClassCode;
-extern uint8_t g_RevisionId;
-extern uint16_t g_VendorNameIdx;
+// FuncIdentity: the last function the scan examined; all ones (no
+// function) until the first.
+struct FuncIdentity {
+    uint16_t g_VendorId = 0xFFFF;
+    uint16_t g_DeviceId = 0xFFFF;
+    uint16_t g_SubVendorId = 0xFFFF;
+    uint16_t g_SubSystemId = 0xFFFF;
+    uint16_t g_ClassCode = 0xFFFF;
+    uint8_t g_RevisionId = 0xFF;
+    uint16_t g_VendorNameIdx = 0;
+};
+
+extern FuncIdentity g_FuncIdentity;
 
 struct CardEntry {
     uint16_t vendorId;
@@ -35,7 +44,8 @@ extern const uint16_t g_VendorNameCount;
 int16_t IsAcceptedCardFunction(uint16_t vendorId, uint16_t deviceId);
 
 // Index of the first card table row with g_DeviceId, or CARD_TABLE_ROWS;
-// sets g_VendorNameIdx from g_SubVendorId.
+// sets g_VendorNameIdx from the low byte of g_SubVendorId (0 when that is
+// past the vendor names).
 uint16_t LookupCardEntry();
 
 #endif

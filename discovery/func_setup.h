@@ -5,24 +5,37 @@
 #include <stdint.h>
 
 #include "pci/pci_bios.h"
+#include "pci/pci_config_regs.h"
+
+struct PortSlotTables;
 
 #define IO_BASE_ENTRIES 8
-#define BAR_COUNT 6
+#define BAR_COUNT PCI_BAR_COUNT
 
-// FuncResources of the card function being handled (with the layout fields).
-extern uint8_t g_IrqLine;
-extern uint16_t g_FuncIrq;
-extern int16_t g_IoBarCount;
-extern uint16_t g_IoBase[IO_BASE_ENTRIES];
-extern uint16_t g_IoBarNum[BAR_COUNT];
+// FuncResources: the card function being handled. A position is an index
+// into g_IoBase. The layout fields are written by DecodePortLayout
+// (layout.h): serial port k sits at position g_SerialBarStart + k, parallel
+// port k at g_ParallelBarStart + 2k (its base) and the position after it
+// (its second block, 0x400 above).
+struct FuncResources {
+    uint8_t g_IrqLine;
+    uint16_t g_FuncIrq;
+    int16_t g_IoBarCount;
+    uint16_t g_IoBase[IO_BASE_ENTRIES];  // accepted I/O bases, bit 0 cleared
+    uint16_t g_IoBarNum[BAR_COUNT];      // the BAR each base came from
+    int16_t g_KnownCard;
+    int16_t g_SerialCount;
+    int16_t g_ParallelCount;
+    int16_t g_SerialBarStart;
+    int16_t g_ParallelBarStart;
+    int16_t g_ParallelSkip;  // free positions between serial and parallel ports
+};
 
 // Zeroes all of FuncResources, layout fields included.
-void ClearFuncResources();
+void ClearFuncResources(FuncResources* res);
 
-void SetupCardFunction(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image);
-void ReportFuncResources(const PciConfigImage image);
-
-// Offset of base address register n in configuration space.
-uint16_t BarOffset(uint16_t bar);
+void SetupCardFunction(FuncResources* res, PortSlotTables* slots, uint8_t bus, uint8_t device,
+                       uint8_t function, PciConfigImage image);
+void ReportFuncResources(FuncResources* res, const PciConfigImage image);
 
 #endif

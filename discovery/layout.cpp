@@ -2,21 +2,44 @@
 
 #include "discovery/card_table.h"
 #include "discovery/func_setup.h"
+#include "ports/slots.h"
 
-int16_t g_KnownCard;
-int16_t g_SerialCount;
-int16_t g_ParallelCount;
-int16_t g_SerialBarStart;
-int16_t g_ParallelBarStart;
-int16_t g_ParallelSkip;
+#define LAYOUT_TYPE_MASK 0xF000
 
 enum LayoutType {
     LAYOUT_ONE_SERIAL = 0x1000,
     LAYOUT_ONE_PARALLEL = 0x2000,
-    LAYOUT_COUNTS_IN_LOW_BYTE = 0x3000,
+    LAYOUT_COUNTS_IN_LOW_BYTE = 0x3000,  // serial count bits 0-3, parallel 4-7
 };
 
-#define LAYOUT_PARALLEL_FIRST 0x12  // low byte handled as parallel pair, then serial
+#define IO_WINDOW_SIZE 8  // a single I/O BAR holds eight windows of this size
+
+// Every valid count byte: serial count s (bits 0-3) and parallel count p
+// (bits 4-7), not both 0, with s + 2p <= 6 (a parallel port takes two
+// positions). Parallel ports follow the serial ports from the next even
+// position, the positions skipped in between counted in parallelSkip; for
+// 0x12 the parallel pair comes first and the one serial port follows it.
+static const PortLayout kLayouts[] = {
+    // byte serial parallel serialStart parallelStart skip
+    {0x01, 1, 0, 0, 0, 0}, {0x02, 2, 0, 0, 0, 0}, {0x03, 3, 0, 0, 0, 0},
+    {0x04, 4, 0, 0, 0, 0}, {0x05, 5, 0, 0, 0, 0}, {0x06, 6, 0, 0, 0, 0},
+    {0x10, 0, 1, 0, 0, 0}, {0x11, 1, 1, 0, 2, 1}, {0x12, 1, 1, 2, 0, 0},
+    {0x13, 3, 1, 0, 4, 1}, {0x14, 4, 1, 0, 4, 0}, {0x20, 0, 2, 0, 0, 0},
+    {0x21, 1, 2, 0, 2, 1}, {0x22, 2, 2, 0, 2, 0}, {0x30, 0, 3, 0, 0, 0},
+};
+
+#define LAYOUT_ONE_SERIAL_BYTE 0x01    // the layout of type LAYOUT_ONE_SERIAL
+#define LAYOUT_ONE_PARALLEL_BYTE 0x10  // the layout of type LAYOUT_ONE_PARALLEL
+
+// The row of a count byte; an invalid byte gives one serial port.
+static const PortLayout* FindLayout(uint8_t countByte)
+{
+    for (const PortLayout& layout : kLayouts) {
+        if (layout.countByte == countByte)
+            return &layout;
+    }
+    return &kLayouts[0];
+}
 
 static const CardEntry* FindCardEntry(uint16_t vendorId, uint16_t deviceId)
 {
@@ -32,70 +55,63 @@ static int16_t RoundUpToEven(int16_t value)
     return (int16_t)((value + 1) & ~1);
 }
 
-// Serial and parallel counts announced by a type 0x3000 low byte; an
-// invalid pair falls back to one serial port.
-static void CountsFromLowByte(uint8_t lowByte, int16_t* serial, int16_t* parallel)
+// The layout of a card table row's own counts, for subsystem IDs that
+// announce none: parallel ports from the even position after the serial ones.
+static void ApplyCardEntry(FuncResources* res, const CardEntry& entry)
 {
-    int16_t s = lowByte & 0x0F;
-    int16_t p = (lowByte >> 4) & 0x0F;
-    if ((s == 0 && p == 0) || s + 2 * p > 6) {
-        s = 1;
-        p = 0;
-    }
-    *serial = s;
-    *parallel = p;
+    int16_t serial = (int16_t)entry.serialCount;
+    int16_t parallel = (int16_t)entry.parallelCount;
+    res->g_SerialBarStart = RoundUpToEven((int16_t)entry.serialBarStart);
+    res->g_ParallelBarStart = RoundUpToEven(parallel > 0 ? serial : 0);
+    res->g_SerialCount = serial;
+    res->g_ParallelCount = parallel;
+    if (res->g_ParallelBarStart > serial && parallel > 0)
+        res->g_ParallelSkip = (int16_t)(res->g_ParallelBarStart - serial);
 }
 
-static void SplitSingleBar()
+static void ApplyLayout(FuncResources* res, const PortLayout& layout)
+{
+    res->g_SerialCount = layout.serialCount;
+    res->g_ParallelCount = layout.parallelCount;
+    res->g_SerialBarStart = layout.serialBarStart;
+    res->g_ParallelBarStart = layout.parallelBarStart;
+    res->g_ParallelSkip = layout.parallelSkip;
+}
+
+static void SplitSingleBar(FuncResources* res)
 {
     for (int16_t i = 1; i < IO_BASE_ENTRIES; i++)
-        g_IoBase[i] = (uint16_t)(g_IoBase[0] + 8 * i);
+        res->g_IoBase[i] = (uint16_t)(res->g_IoBase[0] + IO_WINDOW_SIZE * i);
 }
 
-static void ApplyCounts(int16_t serial, int16_t parallel, int16_t serialStart)
+void DecodePortLayout(FuncResources* res, uint16_t vendorId, uint16_t deviceId,
+                      uint16_t subSystemId)
 {
-    int16_t parallelStart = parallel > 0 ? serial : 0;
-    g_SerialBarStart = RoundUpToEven(serialStart);
-    g_ParallelBarStart = RoundUpToEven(parallelStart);
-    g_SerialCount = serial;
-    g_ParallelCount = parallel;
-    g_ParallelSkip = 0;
-    if (g_ParallelBarStart > serial && parallel > 0)
-        g_ParallelSkip = (int16_t)(g_ParallelBarStart - serial);
-}
-
-void DecodePortLayout(uint16_t vendorId, uint16_t deviceId, uint16_t subSystemId)
-{
-    g_KnownCard = g_SerialCount = g_ParallelCount = 0;
-    g_ParallelSkip = g_SerialBarStart = g_ParallelBarStart = 0;
-    if (!IsAcceptedCardFunction(g_VendorId, g_DeviceId))
+    res->g_KnownCard = res->g_SerialCount = res->g_ParallelCount = 0;
+    res->g_ParallelSkip = res->g_SerialBarStart = res->g_ParallelBarStart = 0;
+    if (!IsAcceptedCardFunction(vendorId, deviceId))
         return;
     const CardEntry* entry = FindCardEntry(vendorId, deviceId);
     if (!entry)
         return;
-    g_KnownCard = 1;
+    res->g_KnownCard = 1;
 
-    int16_t serial = (int16_t)entry->serialCount;
-    int16_t parallel = (int16_t)entry->parallelCount;
-    int16_t serialStart = (int16_t)entry->serialBarStart;
-    uint16_t type = subSystemId & 0xF000;
-    if (type == LAYOUT_ONE_SERIAL) {
-        serial = 1, parallel = 0, serialStart = 0;
-    } else if (type == LAYOUT_ONE_PARALLEL) {
-        serial = 0, parallel = 1, serialStart = 0;
-    } else if (type == LAYOUT_COUNTS_IN_LOW_BYTE) {
-        CountsFromLowByte((uint8_t)subSystemId, &serial, &parallel);
-        serialStart = 0;
-    }
-    ApplyCounts(serial, parallel, serialStart);
+    uint16_t type = subSystemId & LAYOUT_TYPE_MASK;
+    if (type == LAYOUT_ONE_SERIAL)
+        ApplyLayout(res, *FindLayout(LAYOUT_ONE_SERIAL_BYTE));
+    else if (type == LAYOUT_ONE_PARALLEL)
+        ApplyLayout(res, *FindLayout(LAYOUT_ONE_PARALLEL_BYTE));
+    else if (type == LAYOUT_COUNTS_IN_LOW_BYTE)
+        ApplyLayout(res, *FindLayout((uint8_t)subSystemId));
+    else
+        ApplyCardEntry(res, *entry);
+    if (res->g_IoBarCount == 1)
+        SplitSingleBar(res);
+}
 
-    if (type == LAYOUT_COUNTS_IN_LOW_BYTE && (uint8_t)subSystemId == LAYOUT_PARALLEL_FIRST) {
-        g_SerialCount = 1;
-        g_ParallelCount = 1;
-        g_SerialBarStart = 2;
-        g_ParallelBarStart = 0;
-        g_ParallelSkip = 0;
-    }
-    if (g_IoBarCount == 1)
-        SplitSingleBar();
+int16_t PortPosition(const FuncResources* res, int16_t kind, int16_t n)
+{
+    if (kind == PORT_COM)
+        return (int16_t)(res->g_SerialBarStart + n);
+    return (int16_t)(res->g_ParallelBarStart + 2 * n);
 }

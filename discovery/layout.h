@@ -4,18 +4,25 @@
 
 #include <stdint.h>
 
-// Layout fields of FuncResources. Serial port k sits at position
-// g_SerialBarStart + k of g_IoBase; parallel port k at g_ParallelBarStart + 2k
-// (its base) and the position after it (its second block, 0x400 above).
-extern int16_t g_KnownCard;
-extern int16_t g_SerialCount;
-extern int16_t g_ParallelCount;
-extern int16_t g_SerialBarStart;
-extern int16_t g_ParallelBarStart;
-extern int16_t g_ParallelSkip;
+#include "discovery/func_setup.h"
 
-// Decodes the layout from the card table and the subsystem ID; splits a
-// single I/O BAR into eight 8-byte windows.
-void DecodePortLayout(uint16_t vendorId, uint16_t deviceId, uint16_t subSystemId);
+// Counts and positions of one layout the subsystem ID can announce.
+struct PortLayout {
+    uint8_t countByte;  // low byte of a LAYOUT_COUNTS_IN_LOW_BYTE subsystem ID
+    uint8_t serialCount;
+    uint8_t parallelCount;
+    uint8_t serialBarStart;
+    uint8_t parallelBarStart;
+    uint8_t parallelSkip;
+};
+
+// Writes the layout fields of res from the card table and the subsystem ID;
+// splits a single I/O BAR into eight 8-byte windows.
+void DecodePortLayout(FuncResources* res, uint16_t vendorId, uint16_t deviceId,
+                      uint16_t subSystemId);
+
+// Position in g_IoBase of port n (from 0) of a kind (PORT_COM, PORT_LPT):
+// the base; a parallel port's second block is at the position after it.
+int16_t PortPosition(const FuncResources* res, int16_t kind, int16_t n);
 
 #endif

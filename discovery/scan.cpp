@@ -6,6 +6,8 @@
 #include "driver/driver.h"
 #include "driver/options.h"
 #include "pci/pci_bios.h"
+#include "pci/pci_bios_call.h"
+#include "pci/pci_config_regs.h"
 #include "ports/slots.h"
 
 // Where the scan goes after one function.
@@ -14,86 +16,96 @@ enum ScanStep {
     NEXT_DEVICE,
 };
 
+// The probe reads the vendor and device words only.
+#define PROBE_BYTES 4
+
 static void FillIdentity(const uint8_t* image)
 {
-    g_VendorId = ImageWord(image, 0x00);
-    g_DeviceId = ImageWord(image, 0x02);
-    g_SubVendorId = ImageWord(image, 0x2C);
-    g_SubSystemId = ImageWord(image, 0x2E);
-    g_RevisionId = image[0x08];
-    g_ClassCode = ImageWord(image, 0x0A);
+    g_FuncIdentity.g_VendorId = ImageWord(image, PCI_CFG_VENDOR_ID);
+    g_FuncIdentity.g_DeviceId = ImageWord(image, PCI_CFG_DEVICE_ID);
+    g_FuncIdentity.g_SubVendorId = ImageWord(image, PCI_CFG_SUBSYSTEM_VENDOR_ID);
+    g_FuncIdentity.g_SubSystemId = ImageWord(image, PCI_CFG_SUBSYSTEM_ID);
+    g_FuncIdentity.g_RevisionId = image[PCI_CFG_REVISION_ID];
+    g_FuncIdentity.g_ClassCode = ImageWord(image, PCI_CFG_CLASS_DEVICE);
 }
 
-// Card functions that are passed over without a word.
+// Card functions that are passed over without a word: the device ID after
+// the accepted range, and two accepted ones carrying the subsystem ID that
+// marks a function without ports.
 static int IsSkippedCardFunction()
 {
-    if (g_VendorId != CARD_VENDOR_ID)
+    if (g_FuncIdentity.g_VendorId != CARD_VENDOR_ID)
         return 0;
-    return g_DeviceId == 0x5106 ||
-           (g_DeviceId == 0x5101 && g_SubSystemId == 0xDEAD) ||
-           (g_DeviceId == 0x5105 && g_SubSystemId == 0xDEAD);
+    return g_FuncIdentity.g_DeviceId == CARD_DEVICE_SKIPPED ||
+           (g_FuncIdentity.g_DeviceId == CARD_DEVICE_FIRST && g_FuncIdentity.g_SubSystemId == CARD_SUBSYSTEM_SKIPPED) ||
+           (g_FuncIdentity.g_DeviceId == CARD_DEVICE_LAST && g_FuncIdentity.g_SubSystemId == CARD_SUBSYSTEM_SKIPPED);
 }
 
 static void PrintIdentityLine(uint8_t bus, uint8_t device)
 {
-    Print("\nFound %s pci device %04X", g_VendorNames[g_VendorNameIdx], g_DeviceId);
-    Print(" (%04X%04X) Rev%02X", g_SubSystemId, g_SubVendorId, g_RevisionId);
+    Print("\nFound %s pci device %04X", g_VendorNames[g_FuncIdentity.g_VendorNameIdx], g_FuncIdentity.g_DeviceId);
+    Print(" (%04X%04X) Rev%02X", g_FuncIdentity.g_SubSystemId, g_FuncIdentity.g_SubVendorId, g_FuncIdentity.g_RevisionId);
     Print(" on Bus%02X Slot%02X", bus, device);
 }
 
-static void HandleCardFunction(uint8_t bus, uint8_t device, uint8_t function,
-                               PciConfigImage image)
+static void HandleCardFunction(FuncResources* res, PortSlotTables* tables, uint8_t bus,
+                               uint8_t device, uint8_t function, PciConfigImage image)
 {
     uint16_t row = LookupCardEntry();
-    if (!g_OptSilent)
+    if (!g_Options.g_OptSilent)
         PrintIdentityLine(bus, device);
     if (row >= CARD_TABLE_ROWS)
         return;
-    SetupCardFunction(bus, device, function, image);
-    if (g_OptAdd)
-        WriteBackBiosPorts();
+    SetupCardFunction(res, tables, bus, device, function, image);
+    if (g_Options.g_OptAdd)
+        WriteBackBiosPorts(tables);
     g_FuncIndex++;
 }
 
-static ScanStep ExamineFunction(uint8_t bus, uint8_t device, uint8_t function,
-                                PciConfigImage image, int16_t* found)
+static ScanStep ExamineFunction(FuncResources* res, PortSlotTables* tables, uint8_t bus,
+                                uint8_t device, uint8_t function, PciConfigImage image,
+                                int16_t* found)
 {
+    // Vendor and device words read 0xFFFF unless the probe overwrites them.
     image[0] = image[1] = image[2] = image[3] = 0xFF;
-    uint16_t n = PciReadConfigBlock(bus, device, function, image, 0, 4);
-    if (n == 4 && (ImageWord(image, 0x00) == 0xFFFF || ImageWord(image, 0x02) == 0xFFFF))
+    uint16_t n = PciReadConfigBlock(bus, device, function, image, 0, PROBE_BYTES);
+    if (n == PROBE_BYTES && (ImageWord(image, PCI_CFG_VENDOR_ID) == PCI_NO_VENDOR ||
+                             ImageWord(image, PCI_CFG_DEVICE_ID) == PCI_NO_VENDOR))
         return function == 0 ? NEXT_DEVICE : NEXT_FUNCTION;
-    if (PciReadConfigBlock(bus, device, function, image, 0, 256) == 0)
+    if (PciReadConfigBlock(bus, device, function, image, 0, PCI_CONFIG_SIZE) == 0)
         return NEXT_FUNCTION;
     FillIdentity(image);
-    if (g_VendorId == 0xFFFF)
+    if (g_FuncIdentity.g_VendorId == PCI_NO_VENDOR)
         return NEXT_DEVICE;
     if (IsSkippedCardFunction())
         return NEXT_FUNCTION;
-    if (!IsAcceptedCardFunction(g_VendorId, g_DeviceId))
+    if (!IsAcceptedCardFunction(g_FuncIdentity.g_VendorId, g_FuncIdentity.g_DeviceId))
         return NEXT_DEVICE;
     (*found)++;
-    HandleCardFunction(bus, device, function, image);
-    if (function == 0 && !(image[0x0E] & 0x80))
+    HandleCardFunction(res, tables, bus, device, function, image);
+    if (function == 0 && !(image[PCI_CFG_HEADER_TYPE] & PCI_HEADER_MULTIFUNCTION))
         return NEXT_DEVICE;
     return NEXT_FUNCTION;
 }
 
-int16_t ScanPciBus()
+int16_t ScanPciBus(FuncResources* res, PortSlotTables* tables)
 {
     static PciConfigImage image;
     int16_t found = 0;
     Print("PCI Device Configurations...\r\n");
-    for (uint8_t bus = 0; bus <= g_PciLastBus && bus != 255; bus++) {
-        for (uint8_t device = 0; device < 32; device++) {
-            for (uint8_t function = 0; function < 8; function++) {
-                if (ExamineFunction(bus, device, function, image, &found) == NEXT_DEVICE)
+    // Bus 255 is never scanned: the 8-bit bus counter would wrap after it.
+    for (uint8_t bus = 0; bus <= g_PciBiosInfo.g_PciLastBus && bus != 255; bus++) {
+        for (uint8_t device = 0; device < PCI_DEVICE_COUNT; device++) {
+            for (uint8_t function = 0; function < PCI_FUNCTION_COUNT; function++) {
+                if (ExamineFunction(res, tables, bus, device, function, image, &found) ==
+                    NEXT_DEVICE)
                     break;
             }
         }
     }
     if (found <= 0)
         Print("No Varnel pci devices found\r\n");
-    else if (!g_OptSilent)
+    else if (!g_Options.g_OptSilent)
         Print("\nDetected %0d pci device(s).\r\n", found);
     return 0;
 }

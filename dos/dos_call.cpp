@@ -1,5 +1,14 @@
 #include "dos_call.h"
 
+#include <stddef.h>
+
+// The assembly below addresses the registers by these offsets.
+static_assert(offsetof(DosRegs, ax) == 0, "DosRegs.ax at 0");
+static_assert(offsetof(DosRegs, bx) == 2, "DosRegs.bx at 2");
+static_assert(offsetof(DosRegs, cx) == 4, "DosRegs.cx at 4");
+static_assert(offsetof(DosRegs, dx) == 6, "DosRegs.dx at 6");
+static_assert(offsetof(DosRegs, carry) == 8, "DosRegs.carry at 8");
+
 void DosCall(DosRegs* regs) {
     // All 32-bit registers are saved around the call, so the compiler's view
     // of every register, upper halves included, holds whatever DOS or a

@@ -1,5 +1,15 @@
 // PCI BIOS calls through interrupt 0x1A (AH = 0xB1).
+#include <stddef.h>
+
 #include "platform/platform.h"
+
+// The assembly below addresses the registers by these offsets.
+static_assert(offsetof(PciBiosRegs, ax) == 0, "PciBiosRegs.ax at 0");
+static_assert(offsetof(PciBiosRegs, bx) == 2, "PciBiosRegs.bx at 2");
+static_assert(offsetof(PciBiosRegs, cx) == 4, "PciBiosRegs.cx at 4");
+static_assert(offsetof(PciBiosRegs, dx) == 6, "PciBiosRegs.dx at 6");
+static_assert(offsetof(PciBiosRegs, di) == 8, "PciBiosRegs.di at 8");
+static_assert(offsetof(PciBiosRegs, carry) == 10, "PciBiosRegs.carry at 10");
 
 void PlatformPciBios(PciBiosRegs* regs) {
     // Real-mode PCI BIOSes are free to change the upper halves of the 32-bit

@@ -1,8 +1,8 @@
 // Program start of a tiny-model .COM: DOS has loaded the image at offset
 // 0x100 of one segment, right after the PSP, with CS = DS = ES = SS.
 #include "command_tail.h"
+#include "dos_call.h"
 #include "driver/driver.h"
-#include "platform/platform.h"
 
 // From the linker script.
 extern "C" unsigned char __psp_tail[];  // PSP offset 0x80: tail length, then the tail
@@ -96,5 +96,5 @@ extern "C" [[noreturn, gnu::used]] void DosStart() {
     int argc = 1 + SplitCommandTail(reinterpret_cast<char*>(__psp_tail + 1), __psp_tail[0],
                                     g_Argv + 1, kMaxWords);
     g_Argv[argc] = nullptr;
-    PlatformExit(TarvokinMain(static_cast<int16_t>(argc), g_Argv));
+    DosTerminate(static_cast<uint8_t>(TarvokinMain(static_cast<int16_t>(argc), g_Argv)));
 }

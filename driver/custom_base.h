@@ -9,9 +9,18 @@
 #define USER_COM_BASES 4
 #define USER_LPT_BASES 3
 
-// Row r belongs to the card function set up while g_FuncIndex is r.
-extern uint16_t g_UserComBarAddr[USER_BASE_ROWS][USER_COM_BASES];
-extern uint16_t g_UserLptBarAddr[USER_BASE_ROWS][USER_LPT_BASES];
+#define U USER_BASE_UNSET
+// The target bases the file gives; row r belongs to the card function set
+// up while g_FuncIndex is r. USER_BASE_UNSET where the file gives none.
+struct CustomBases {
+    uint16_t g_UserComBarAddr[USER_BASE_ROWS][USER_COM_BASES] = {
+        {U, U, U, U}, {U, U, U, U}, {U, U, U, U}, {U, U, U, U}};
+    uint16_t g_UserLptBarAddr[USER_BASE_ROWS][USER_LPT_BASES] = {
+        {U, U, U}, {U, U, U}, {U, U, U}, {U, U, U}};
+};
+#undef U
+
+extern CustomBases g_CustomBases;
 
 // Reads the file into the tables; on an open error clears g_OptFile and
 // g_OptRemap, on a read error g_OptFile. Never ends the run.

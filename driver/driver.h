@@ -11,8 +11,9 @@
 extern int16_t g_FuncIndex;
 
 // Runs the installer once. argv[0] is the program name; the words after it
-// are examined (and lower-cased in place). Returns the exit status; the
-// usage and no-PCI paths end the run through PlatformExit instead.
+// are examined (and lower-cased in place). Returns the exit status once all
+// output has been handed to the platform; the platform's entry ends the
+// process with it.
 int16_t TarvokinMain(int16_t argc, char** argv);
 
 #endif

@@ -1,14 +1,10 @@
 #include "driver/lpt_modes.h"
 
-#include "driver/options.h"
 #include "ports/slots.h"
 
 const char* const g_LptModeWords[LPT_MODE_COUNT] = {"spp", "bpp", "ppf", "ecp", "epp"};
 
-[[noreturn]] static void InvalidParameters()
-{
-    PrintUsage("Invalid Config Option Parameters\n");
-}
+#define WORD_LENGTH 3  // "lpt" and every mode word have three letters
 
 static int StartsWith(const char* text, const char* prefix)
 {
@@ -20,7 +16,7 @@ static int StartsWith(const char* text, const char* prefix)
 }
 
 // Reads the slot part after "lpt": "=" names all slots, digits name one.
-// Returns the text after the "=" and sets [first, last].
+// Returns the text after the "=" and sets [first, last]; 0 when invalid.
 static const char* ParseSlotPart(const char* p, int16_t* first, int16_t* last)
 {
     if (*p == '=') {
@@ -29,28 +25,29 @@ static const char* ParseSlotPart(const char* p, int16_t* first, int16_t* last)
         return p + 1;
     }
     if (*p < '0' || *p > '9')
-        InvalidParameters();
+        return 0;
     int16_t number = 0;
     for (; *p >= '0' && *p <= '9'; p++) {
         if (number <= LPT_SLOT_COUNT)  // keeps long digit runs from overflowing
             number = (int16_t)(number * 10 + (*p - '0'));
     }
     if (number < 1 || number > LPT_SLOT_COUNT || *p != '=')
-        InvalidParameters();
+        return 0;
     *first = *last = (int16_t)(number - 1);
     return p + 1;
 }
 
+// The mode code the text starts with, or -1.
 static int16_t ParseModePart(const char* p)
 {
     for (int16_t code = 0; code < LPT_MODE_COUNT; code++) {
         if (StartsWith(p, g_LptModeWords[code]))
             return code;
     }
-    InvalidParameters();
+    return -1;
 }
 
-void ParseLptModes(const char* word)
+int16_t ParseLptModes(PortSlotTables* tables, const char* word)
 {
     const char* p = word;
     while (*p != ':')
@@ -58,21 +55,25 @@ void ParseLptModes(const char* word)
     p++;
     for (;;) {
         if (!StartsWith(p, "lpt"))
-            InvalidParameters();
+            return 0;
         int16_t first, last;
-        p = ParseSlotPart(p + 3, &first, &last);
+        p = ParseSlotPart(p + WORD_LENGTH, &first, &last);
+        if (!p)
+            return 0;
         int16_t code = ParseModePart(p);
+        if (code < 0)
+            return 0;
         for (int16_t slot = first; slot <= last; slot++) {
-            g_LptSlots[slot].modeRequested = 1;
-            g_LptSlots[slot].lptMode = (uint16_t)code;
+            tables->g_LptSlots[slot].modeRequested = 1;
+            tables->g_LptSlots[slot].lptMode = (uint16_t)code;
         }
-        p += 3;
+        p += WORD_LENGTH;
         if (*p == '\0')
-            return;
+            return 1;
         if (*p == ',') {
             p++;
             if (*p == '\0')
-                InvalidParameters();
+                return 0;
         }
     }
 }

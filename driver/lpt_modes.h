@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+struct PortSlotTables;
+
 enum LptModeCode {
     LPT_MODE_SPP = 0,
     LPT_MODE_BPP = 1,
@@ -17,8 +19,8 @@ enum LptModeCode {
 extern const char* const g_LptModeWords[LPT_MODE_COUNT];
 
 // Parses one lower-cased word that begins with "-c:" or "-config:" and
-// stores its requests in the LPT slots. Any error ends the run with the
-// usage text.
-void ParseLptModes(const char* word);
+// stores its requests in the LPT slots of tables. Returns 1 when the whole word is
+// valid, 0 at the first error (requests before it stay stored).
+int16_t ParseLptModes(PortSlotTables* tables, const char* word);
 
 #endif

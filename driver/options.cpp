@@ -3,17 +3,8 @@
 #include "driver/console.h"
 #include "driver/custom_base.h"
 #include "driver/lpt_modes.h"
-#include "platform/platform.h"
 
-int16_t g_OptAdd;
-int16_t g_OptConfig;
-int16_t g_OptDelete;
-int16_t g_OptRemap;
-int16_t g_OptFile;
-int16_t g_OptSilent;
-int16_t g_OptTest;
-int16_t g_OptUnused;
-int16_t g_OptVerbose;
+RunOptions g_Options;
 
 enum OptionAction {
     ACTION_ADD,
@@ -49,11 +40,19 @@ static const OptionWord kOptionWords[] = {
     {"-v", 0, ACTION_VERBOSE},     {"-verbose", 0, ACTION_VERBOSE},
 };
 
+// Prints the usage text after message; returns 0, the parser's "the run
+// ends" answer.
+static int16_t EndWithUsage(const char* message)
+{
+    PrintUsage(message);
+    return 0;
+}
+
 static void LowerCaseInPlace(char* word)
 {
     for (; *word; word++) {
         if (*word >= 'A' && *word <= 'Z')
-            *word = (char)(*word + 0x20);
+            *word = (char)(*word + ('a' - 'A'));
     }
 }
 
@@ -69,68 +68,73 @@ static int WordMatches(const char* word, const OptionWord& option)
     return option.prefixOnly || *word == '\0';
 }
 
-static void ApplyOption(uint8_t action, char* word)
+// Returns 0 when the word ended the run with the usage text.
+static int16_t ApplyOption(PortSlotTables* tables, uint8_t action, char* word)
 {
     switch (action) {
-    case ACTION_ADD: g_OptAdd = 1; break;
+    case ACTION_ADD: g_Options.g_OptAdd = 1; break;
     case ACTION_CONFIG:
-        g_OptConfig = 1;
-        ParseLptModes(word);
+        g_Options.g_OptConfig = 1;
+        if (!ParseLptModes(tables, word))
+            return EndWithUsage("Invalid Config Option Parameters\n");
         break;
-    case ACTION_HELP: PrintUsage(0);
-    case ACTION_DELETE: g_OptDelete = 1; break;
-    case ACTION_REMAP: g_OptRemap = 1; break;
+    case ACTION_HELP: return EndWithUsage(0);
+    case ACTION_DELETE: g_Options.g_OptDelete = 1; break;
+    case ACTION_REMAP: g_Options.g_OptRemap = 1; break;
     case ACTION_FILE:
-        g_OptFile = 1;
-        g_OptRemap = 1;
+        g_Options.g_OptFile = 1;
+        g_Options.g_OptRemap = 1;
         break;
-    case ACTION_SILENT: g_OptSilent = 1; break;
-    case ACTION_TEST: g_OptTest = 1; break;
-    case ACTION_UNUSED: g_OptUnused = 1; break;
-    case ACTION_VERBOSE: g_OptVerbose = 1; break;
+    case ACTION_SILENT: g_Options.g_OptSilent = 1; break;
+    case ACTION_TEST: g_Options.g_OptTest = 1; break;
+    case ACTION_UNUSED: g_Options.g_OptUnused = 1; break;
+    case ACTION_VERBOSE: g_Options.g_OptVerbose = 1; break;
     }
+    return 1;
 }
 
-static void ExamineWord(char* word)
+static int16_t ExamineWord(PortSlotTables* tables, char* word)
 {
     LowerCaseInPlace(word);
     for (const OptionWord& option : kOptionWords) {
-        if (WordMatches(word, option)) {
-            ApplyOption(option.action, word);
-            return;
-        }
+        if (WordMatches(word, option))
+            return ApplyOption(tables, option.action, word);
     }
-    PrintUsage("Invalid Option\n");
+    return EndWithUsage("Invalid Option\n");
 }
 
-static void CheckCombination()
+// Returns 0 when a failed check ended the run with the usage text.
+static int16_t CheckCombination()
 {
-    if (g_OptDelete) {
-        if (g_OptAdd)
-            PrintUsage("Inconsistent options -add -delete\n");
-        if (g_OptRemap)
-            PrintUsage("Inconsistent options -remap -delete\n");
-        if (g_OptUnused)
-            PrintUsage("Inconsistent options -unused -delete\n");
+    if (g_Options.g_OptDelete) {
+        if (g_Options.g_OptAdd)
+            return EndWithUsage("Inconsistent options -add -delete\n");
+        if (g_Options.g_OptRemap)
+            return EndWithUsage("Inconsistent options -remap -delete\n");
+        if (g_Options.g_OptUnused)
+            return EndWithUsage("Inconsistent options -unused -delete\n");
     }
-    if (g_OptRemap && !g_OptAdd)
-        PrintUsage("Remap needs -add option.\nUse : Tarvokin -add -remap\n");
-    if (g_OptFile)
+    if (g_Options.g_OptRemap && !g_Options.g_OptAdd)
+        return EndWithUsage("Remap needs -add option.\nUse : Tarvokin -add -remap\n");
+    if (g_Options.g_OptFile)
         ReadCustomBaseFile();
-    if (g_OptUnused && (!g_OptAdd || (!g_OptRemap && !g_OptFile)))
-        PrintUsage("RemapUnused needs -add -remap options.\n"
-                   "Use : Tarvokin -add -remap -unused\n");
-    if (g_OptTest && g_OptSilent)
-        PrintUsage("Inconsistent options -test -silent\n");
-    if (g_OptSilent)
-        g_OptVerbose = 0;
+    if (g_Options.g_OptUnused && (!g_Options.g_OptAdd || (!g_Options.g_OptRemap && !g_Options.g_OptFile)))
+        return EndWithUsage("RemapUnused needs -add -remap options.\n"
+                            "Use : Tarvokin -add -remap -unused\n");
+    if (g_Options.g_OptTest && g_Options.g_OptSilent)
+        return EndWithUsage("Inconsistent options -test -silent\n");
+    if (g_Options.g_OptSilent)
+        g_Options.g_OptVerbose = 0;
+    return 1;
 }
 
-void ParseOptions(int16_t argc, char** argv)
+int16_t ParseOptions(PortSlotTables* tables, int16_t argc, char** argv)
 {
-    for (int16_t i = 1; i < argc; i++)
-        ExamineWord(argv[i]);
-    CheckCombination();
+    for (int16_t i = 1; i < argc; i++) {
+        if (!ExamineWord(tables, argv[i]))
+            return 0;
+    }
+    return CheckCombination();
 }
 
 static const char* const kUsageOptions[] = {
@@ -163,9 +167,8 @@ void PrintUsage(const char* message)
         Print("By default, Tarvokin displays COM/LPT ports.\n");
     for (const char* line : kUsageOptions)
         Print("%s", line);
-    if (g_OptVerbose)
+    if (g_Options.g_OptVerbose)
         Print("   -v[erbose] = Verbose\n");
     for (const char* line : kUsageConfig)
         Print("%s", line);
-    PlatformExit(0);
 }

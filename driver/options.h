@@ -4,23 +4,32 @@
 
 #include <stdint.h>
 
-// RunOptions: each 0 or 1, fixed once ParseOptions has returned.
-extern int16_t g_OptAdd;
-extern int16_t g_OptConfig;
-extern int16_t g_OptDelete;
-extern int16_t g_OptRemap;
-extern int16_t g_OptFile;
-extern int16_t g_OptSilent;
-extern int16_t g_OptTest;
-extern int16_t g_OptUnused;
-extern int16_t g_OptVerbose;
+struct PortSlotTables;
 
-// Examines argv[1..argc-1] left to right, lower-casing each word in place,
-// then checks the combination. Ends the run through PrintUsage on a help
-// word, an invalid word or a failed check.
-void ParseOptions(int16_t argc, char** argv);
+// RunOptions: each 0 or 1, written only while ParseOptions runs, read
+// everywhere.
+struct RunOptions {
+    int16_t g_OptAdd;
+    int16_t g_OptConfig;
+    int16_t g_OptDelete;
+    int16_t g_OptRemap;
+    int16_t g_OptFile;  // -file sets g_OptRemap as well
+    int16_t g_OptSilent;
+    int16_t g_OptTest;
+    int16_t g_OptUnused;
+    int16_t g_OptVerbose;  // cleared again by g_OptSilent
+};
 
-// Prints message (may be null) and the usage text, then ends the run with 0.
-[[noreturn]] void PrintUsage(const char* message);
+extern RunOptions g_Options;
+
+// Examines argv[1..argc-1] left to right, lower-casing each word in place
+// (mode requests go into the LPT slots of tables), then checks the
+// combination. Returns 1 when the run goes on; 0 after it
+// printed the usage text for a help word, an invalid word or a failed
+// check, when the run ends with status 0.
+int16_t ParseOptions(PortSlotTables* tables, int16_t argc, char** argv);
+
+// Prints message (may be null) and the usage text.
+void PrintUsage(const char* message);
 
 #endif

@@ -3,15 +3,18 @@
 #include "driver/console.h"
 #include "driver/lpt_modes.h"
 #include "driver/options.h"
+#include "hw/parallel_regs.h"
 #include "hw/port_io.h"
 #include "ports/slots.h"
 
-#define ECR_OFFSET 2              // ECR within the ECP register block
-#define ECR_EXPECTED 0x35         // PS/2 mode, idle: the only state we reprogram
-#define ECR_CONFIGURATION 0xFD    // written before every mode value
+// The only ECR state a mode is written over: PS/2 mode, idle.
+#define ECR_EXPECTED ECR_VALUE_PS2
 
-// ECR value for each mode code.
-static const uint8_t kEcrModeValue[LPT_MODE_COUNT] = {0x01, 0x35, 0x55, 0x75, 0x95};
+// ECR value for each mode code; ECR_VALUE_CONFIGURATION goes before each.
+static const uint8_t kEcrModeValue[LPT_MODE_COUNT] = {
+    ECR_VALUE_SPP,           ECR_VALUE(ECR_MODE_PS2), ECR_VALUE(ECR_MODE_PPF),
+    ECR_VALUE(ECR_MODE_ECP), ECR_VALUE(ECR_MODE_EPP),
+};
 
 // Returns 1 when the mode was written.
 static int WriteMode(const PortSlot& slot)
@@ -19,7 +22,7 @@ static int WriteMode(const PortSlot& slot)
     uint16_t ecr = (uint16_t)(slot.ecpBase + ECR_OFFSET);
     if (ReadPortByte(ecr) != ECR_EXPECTED || slot.lptMode >= LPT_MODE_COUNT)
         return 0;
-    WritePortByte(ecr, ECR_CONFIGURATION);
+    WritePortByte(ecr, ECR_VALUE_CONFIGURATION);
     WritePortByte(ecr, kEcrModeValue[slot.lptMode]);
     return 1;
 }
@@ -34,7 +37,7 @@ static void ProgramSlot(int16_t index, PortSlot& slot)
     }
     if (!WriteMode(slot))
         slot.modeRequested = 0;
-    if (!g_OptVerbose)
+    if (!g_Options.g_OptVerbose)
         return;
     if (slot.modeRequested)
         Print("Config: set LPT%d mode successful\r\n", index + 1);
@@ -43,8 +46,8 @@ static void ProgramSlot(int16_t index, PortSlot& slot)
               slot.ecpBase);
 }
 
-void ProgramLptModes()
+void ProgramLptModes(PortSlotTables* tables)
 {
     for (int16_t k = 0; k < LPT_SLOT_COUNT; k++)
-        ProgramSlot(k, g_LptSlots[k]);
+        ProgramSlot(k, tables->g_LptSlots[k]);
 }

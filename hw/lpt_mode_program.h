@@ -2,8 +2,10 @@
 #ifndef TARVOKIN_HW_LPT_MODE_PROGRAM_H
 #define TARVOKIN_HW_LPT_MODE_PROGRAM_H
 
+struct PortSlotTables;
+
 // Writes each requested mode into the ECR of the card parallel port in that
 // LPT slot; leaves modeRequested set only where the mode was written.
-void ProgramLptModes();
+void ProgramLptModes(PortSlotTables* tables);
 
 #endif

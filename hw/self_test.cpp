@@ -2,31 +2,15 @@
 
 #include "driver/console.h"
 #include "driver/options.h"
+#include "hw/parallel_regs.h"
 #include "hw/port_io.h"
+#include "hw/uart_regs.h"
+#include "pci/pci_config_regs.h"
 #include "ports/slots.h"
 
-// 16550 registers, offsets from the base.
-enum UartRegister {
-    UART_DATA = 0,
-    UART_DIVISOR_HIGH = 1,
-    UART_FIFO_CONTROL = 2,
-    UART_LINE_CONTROL = 3,
-    UART_MODEM_CONTROL = 4,
-    UART_LINE_STATUS = 5,
-    UART_MODEM_STATUS = 6,
-};
-
-#define LSR_DATA_READY 0x01
-#define MSR_CTS 0x10
-#define MSR_DSR 0x20
-#define MSR_RI 0x40
-#define MSR_DCD 0x80
-#define MCR_DTR 0x01
-#define MCR_RTS 0x02
 #define UART_POLL_LIMIT 10000  // line-status reads, not time
-
-#define LPT_STATUS 1
-#define LPT_CONTROL 2
+#define UART_BYTE_VALUES 0x100  // the data loopback sends every byte value
+#define MCR_LINES_OFF 0x00
 
 static const char kLoopbackFailed[] = " (LOOPBACK TEST FAILED!!)";
 static const char kDtrDsrFailed[] = " (DTR-DSR TEST FAILED!!)";
@@ -40,10 +24,14 @@ struct RegisterWrite {
     uint8_t value;
 };
 
-// 57,600 bit/s (divisor 2), 8N1, FIFOs on and cleared, modem lines off.
+// 57,600 bit/s, 8N1, FIFOs on and cleared, modem lines off.
 static const RegisterWrite kUartInit[] = {
-    {UART_LINE_CONTROL, 0x80}, {UART_DATA, 0x02},         {UART_DIVISOR_HIGH, 0x00},
-    {UART_LINE_CONTROL, 0x03}, {UART_FIFO_CONTROL, 0x0F}, {UART_MODEM_CONTROL, 0x00},
+    {UART_LINE_CONTROL, LCR_DLAB},
+    {UART_DIVISOR_LOW, UART_DIVISOR_57600},
+    {UART_DIVISOR_HIGH, 0x00},
+    {UART_LINE_CONTROL, LCR_8N1},
+    {UART_FIFO_CONTROL, FCR_ENABLE | FCR_CLEAR_RX | FCR_CLEAR_TX | FCR_DMA_MODE},
+    {UART_MODEM_CONTROL, MCR_LINES_OFF},
 };
 
 // One modem-line check: this status bit must read expectSet; otherwise the
@@ -62,9 +50,9 @@ struct ModemPhase {
 };
 
 static const ModemPhase kModemPhases[] = {
-    {0x00, {{MSR_DSR, 0, kDtrDsrFailed}, {MSR_RI, 0, kDtrRiFailed}}},
+    {MCR_LINES_OFF, {{MSR_DSR, 0, kDtrDsrFailed}, {MSR_RI, 0, kDtrRiFailed}}},
     {MCR_DTR, {{MSR_DSR, 1, kDtrDsrFailed}, {MSR_RI, 1, kDtrRiFailed}}},
-    {0x00, {{MSR_CTS, 0, kRtsCtsFailed}, {MSR_DCD, 0, kCdRtsFailed}}},
+    {MCR_LINES_OFF, {{MSR_CTS, 0, kRtsCtsFailed}, {MSR_DCD, 0, kCdRtsFailed}}},
     {MCR_RTS, {{MSR_CTS, 1, kRtsCtsFailed}, {MSR_DCD, 1, kCdRtsFailed}}},
 };
 
@@ -104,7 +92,7 @@ static int WaitForData(uint16_t base)
 
 static int DataLoopbackPasses(uint16_t base)
 {
-    for (uint16_t value = 0; value <= 0xFF; value++) {
+    for (uint16_t value = 0; value < UART_BYTE_VALUES; value++) {
         if (!DrainReceiver(base))
             return 0;
         WritePortByte((uint16_t)(base + UART_DATA), (uint8_t)value);
@@ -139,19 +127,14 @@ static const char* SerialVerdict(uint16_t base)
     return failure ? failure : kPassed;
 }
 
-// Status bit 7 = control bit 3, bit 6 = control bit 2, bit 5 = NOT control
-// bit 1, bit 4 = NOT control bit 0, with the loopback plug in place.
-static uint8_t ExpectedParallelStatus(uint8_t control)
-{
-    return (uint8_t)(((control & 0x0C) << 4) | (~(control * 16) & 0x30));
-}
-
+// Every combination of the four control lines, each checked against the
+// status the loopback plug gives back.
 static const char* ParallelVerdict(uint16_t base)
 {
-    for (uint8_t control = 0; control < 16; control++) {
+    for (uint8_t control = 0; control <= LPT_CONTROL_LINES; control++) {
         WritePortByte((uint16_t)(base + LPT_CONTROL), control);
         uint8_t status = ReadPortByte((uint16_t)(base + LPT_STATUS));
-        if ((status & 0xF0) != ExpectedParallelStatus(control))
+        if ((status & LPT_STATUS_LINES) != LptLoopbackStatus(control))
             return " TEST PARPORT FAILED!!";
     }
     return kPassed;
@@ -159,8 +142,8 @@ static const char* ParallelVerdict(uint16_t base)
 
 void SelfTestPort(int16_t kind, uint16_t base)
 {
-    base &= 0xFFFE;
-    if (!g_OptTest || base == 0)
+    base = IoBaseOf(base);
+    if (!g_Options.g_OptTest || base == 0)
         return;
     Print(" : TEST RESULTS");
     if (kind == PORT_COM)

@@ -1,40 +1,21 @@
 #include "pci/pci_bios.h"
 
+#include "pci/pci_bios_call.h"
 #include "platform/platform.h"
 
-uint8_t g_PciMajorVersion;
-uint8_t g_PciMinorVersion;
-uint8_t g_PciHwMechanism;
-uint8_t g_PciLastBus;
-
-enum {
-    PCI_BIOS_PRESENT = 0xB101,
-    PCI_READ_CONFIG_BYTE = 0xB108,
-    PCI_WRITE_CONFIG_BYTE = 0xB10B,
-    PCI_SIGNATURE_LOW = 0x4350,  // "PC" of "PCI " in DX
-};
-
-static uint8_t ResultAh(const PciBiosRegs& regs)
-{
-    return (uint8_t)(regs.ax >> 8);
-}
-
-static uint16_t FunctionAddress(uint8_t bus, uint8_t device, uint8_t function)
-{
-    return (uint16_t)(((uint16_t)bus << 8) | ((uint16_t)device << 3) | function);
-}
+PciBiosInfo g_PciBiosInfo;
 
 uint8_t PciBiosPresent()
 {
     PciBiosRegs regs = {};
     regs.ax = PCI_BIOS_PRESENT;
     PlatformPciBios(&regs);
-    if (regs.carry || regs.dx != PCI_SIGNATURE_LOW || ResultAh(regs) != 0)
+    if (regs.carry || regs.dx != PCI_SIGNATURE_LOW || PciResultAh(&regs) != PCI_SUCCESSFUL)
         return 0;
-    g_PciMajorVersion = (uint8_t)(regs.bx >> 8);
-    g_PciMinorVersion = (uint8_t)regs.bx;
-    g_PciHwMechanism = (uint8_t)(regs.ax & 3);
-    g_PciLastBus = (uint8_t)regs.cx;
+    g_PciBiosInfo.g_PciMajorVersion = (uint8_t)(regs.bx >> 8);
+    g_PciBiosInfo.g_PciMinorVersion = (uint8_t)regs.bx;
+    g_PciBiosInfo.g_PciHwMechanism = (uint8_t)(regs.ax & PCI_MECHANISM_MASK);
+    g_PciBiosInfo.g_PciLastBus = (uint8_t)regs.cx;
     return 1;
 }
 
@@ -43,11 +24,11 @@ uint8_t PciReadConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint16_
 {
     PciBiosRegs regs = {};
     regs.ax = PCI_READ_CONFIG_BYTE;
-    regs.bx = FunctionAddress(bus, device, function);
+    regs.bx = PciFunctionAddress(bus, device, function);
     regs.di = reg;
     PlatformPciBios(&regs);
-    *out = (uint8_t)regs.cx;
-    return ResultAh(regs) == 0;
+    *out = PciResultByte(&regs);
+    return PciResultAh(&regs) == PCI_SUCCESSFUL;
 }
 
 uint8_t PciWriteConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint16_t reg,
@@ -55,20 +36,20 @@ uint8_t PciWriteConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint16
 {
     PciBiosRegs regs = {};
     regs.ax = PCI_WRITE_CONFIG_BYTE;
-    regs.bx = FunctionAddress(bus, device, function);
+    regs.bx = PciFunctionAddress(bus, device, function);
     regs.cx = value;
     regs.di = reg;
     PlatformPciBios(&regs);
-    return ResultAh(regs) == 0;
+    return PciResultAh(&regs) == PCI_SUCCESSFUL;
 }
 
 uint16_t PciReadConfigBlock(uint8_t bus, uint8_t device, uint8_t function, uint8_t* dest,
                             uint16_t start, uint16_t count)
 {
-    device &= 0x1F;
-    function &= 7;
+    device &= PCI_DEVICE_MASK;
+    function &= PCI_FUNCTION_MASK;
     uint16_t end = (uint16_t)(start + count);
-    if (bus > g_PciLastBus || end <= start)
+    if (bus > g_PciBiosInfo.g_PciLastBus || end <= start)
         return 0;
     uint16_t good = 0;
     for (uint16_t reg = start; reg < end; reg++)
@@ -80,11 +61,13 @@ uint16_t PciWriteConfigBlock(uint8_t bus, uint8_t device, uint8_t function,
                              const uint8_t* image, uint16_t start, uint16_t count)
 {
     uint16_t end = (uint16_t)(start + count);
-    if (bus > g_PciLastBus || end <= start)
+    if (bus > g_PciBiosInfo.g_PciLastBus || end <= start)
         return 0;
     uint16_t good = 0;
     for (uint16_t reg = start; reg < end; reg++) {
         good += PciWriteConfigByte(bus, device, function, reg, image[reg]);
+        // Read back so the card has taken the byte before the next one is
+        // written; the value itself is not checked.
         uint8_t readBack;
         PciReadConfigByte(bus, device, function, reg, &readBack);
     }

@@ -4,11 +4,16 @@
 
 #include <stdint.h>
 
-// What the presence check learned; only g_PciLastBus steers anything.
-extern uint8_t g_PciMajorVersion;
-extern uint8_t g_PciMinorVersion;
-extern uint8_t g_PciHwMechanism;
-extern uint8_t g_PciLastBus;
+// PciBiosInfo: what the presence check learned; only g_PciLastBus steers
+// anything.
+struct PciBiosInfo {
+    uint8_t g_PciMajorVersion;
+    uint8_t g_PciMinorVersion;
+    uint8_t g_PciHwMechanism;
+    uint8_t g_PciLastBus;
+};
+
+extern PciBiosInfo g_PciBiosInfo;
 
 // One function's configuration space, byte k = configuration offset k.
 typedef uint8_t PciConfigImage[256];

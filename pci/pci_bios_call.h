@@ -30,10 +30,18 @@ enum PciBiosResult {
 // The presence check's AL: configuration mechanisms the hardware supports.
 #define PCI_MECHANISM_MASK 0x03
 
+// Device and function numbers of a configuration address.
+#define PCI_DEVICE_MASK 0x1F
+#define PCI_FUNCTION_MASK 0x07
+#define PCI_DEVICE_COUNT 32   // devices per bus
+#define PCI_FUNCTION_COUNT 8  // functions per device
+
 // BX of a configuration call: bus in BH, device << 3 | function in BL.
+// Takes device < 32 and function < 8 as they are; callers mask them where
+// they must.
 static inline uint16_t PciFunctionAddress(uint8_t bus, uint8_t device, uint8_t function)
 {
-    return (uint16_t)(((uint16_t)bus << 8) | ((uint16_t)(device & 0x1F) << 3) | (function & 7));
+    return (uint16_t)(((uint16_t)bus << 8) | ((uint16_t)device << 3) | function);
 }
 
 static inline uint8_t PciAddressBus(uint16_t bx)
@@ -43,12 +51,12 @@ static inline uint8_t PciAddressBus(uint16_t bx)
 
 static inline uint8_t PciAddressDevice(uint16_t bx)
 {
-    return (uint8_t)((bx >> 3) & 0x1F);
+    return (uint8_t)((bx >> 3) & PCI_DEVICE_MASK);
 }
 
 static inline uint8_t PciAddressFunction(uint16_t bx)
 {
-    return (uint8_t)(bx & 7);
+    return (uint8_t)(bx & PCI_FUNCTION_MASK);
 }
 
 static inline uint8_t PciResultAh(const PciBiosRegs* regs)

@@ -32,6 +32,8 @@ enum PciConfigOffset {
 // Interrupt pins INTA#..INTD# are 1..4; lines 1..15 are ISA IRQs.
 #define PCI_INTERRUPT_PIN_FIRST 1
 #define PCI_INTERRUPT_PIN_LAST 4
+#define PCI_INTERRUPT_LINE_FIRST 1
+#define PCI_INTERRUPT_LINE_LAST 15
 
 // Bit 0 of a BAR: I/O space. An I/O window starts at the BAR with its two
 // low bits cleared; the installer keeps bases with bit 0 cleared and writes

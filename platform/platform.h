@@ -4,7 +4,6 @@
 #ifndef TARVOKIN_PLATFORM_PLATFORM_H
 #define TARVOKIN_PLATFORM_PLATFORM_H
 
-#include <stdarg.h>
 #include <stdint.h>
 
 // Registers of one PCI BIOS call through interrupt 0x1A (AH = 0xB1), as the
@@ -18,18 +17,16 @@ struct PciBiosRegs {
     uint8_t carry;  // carry flag after the call (out only)
 };
 
-// Console: printf semantics, to standard output.
-void PlatformPrintV(const char* format, va_list args);
+// Standard output: writes `length` bytes as they are.
+void PlatformWriteStdout(const char* bytes, uint16_t length);
 
-// The custom base file: open by name in the current directory (1 = open),
-// read one number with fscanf("%04x ") semantics (1 = a number was converted
-// and stored, 0 = nothing converted or end of file), close.
+// The custom base file: open by name in the current directory for reading
+// (1 = open; a file still open is closed first), read up to `length` bytes
+// (the count read; 0 at its end, on an error or when no file is open),
+// close (nothing when none is open).
 int PlatformOpenBaseFile(const char* name);
-int PlatformReadBaseNumber(uint16_t* value);
+uint16_t PlatformReadBaseFile(char* buffer, uint16_t length);
 void PlatformCloseBaseFile();
-
-// Ends the run with the given status after all output has been written.
-[[noreturn]] void PlatformExit(int status);
 
 // One interrupt 0x1A call: in with ax, bx, cx, di; out with ax, bx, cx, dx,
 // di and the carry flag.

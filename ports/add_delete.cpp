@@ -5,52 +5,12 @@
 #include "driver/console.h"
 #include "driver/options.h"
 #include "hw/self_test.h"
+#include "pci/pci_config_regs.h"
 #include "ports/slots.h"
 
+// A parallel port is walked while its base lies at position 5 or below;
+// with even positions that is 0, 2 and 4.
 #define LAST_PARALLEL_POSITION 5
-
-static void VisitIfPresent(CardPortVisitor visit, int16_t kind, int16_t index, uint16_t base,
-                           uint16_t secondBase)
-{
-    if (base == 0)
-        return;
-    CardPort port = {kind, (int16_t)(index + 1), base, secondBase};
-    visit(port);
-}
-
-// First position of the parallel block.
-static int16_t FirstParallelPosition()
-{
-    int16_t k = g_SerialBarStart;
-    if (g_SerialCount > 0)
-        k = (int16_t)(k + g_SerialCount);
-    if (g_ParallelSkip > 0)
-        k = (int16_t)(k + g_ParallelSkip);
-    if (g_SerialBarStart >= 2)
-        k = 0;
-    if (g_ParallelBarStart > k)
-        k = g_ParallelBarStart;
-    return k;
-}
-
-void WalkCardPorts(CardPortVisitor visit)
-{
-    for (int16_t i = 0; i < g_SerialCount; i++)
-        VisitIfPresent(visit, PORT_COM, i, g_IoBase[g_SerialBarStart + i], 0);
-
-    int16_t k = FirstParallelPosition();
-    for (int16_t j = 0; j < g_ParallelCount; j++) {
-        if (g_SerialBarStart <= k) {
-            int16_t end = (int16_t)(g_SerialBarStart + g_SerialCount + g_ParallelSkip);
-            if (end > k)
-                k = end;
-        }
-        if (k > LAST_PARALLEL_POSITION)
-            break;
-        VisitIfPresent(visit, PORT_LPT, j, g_IoBase[k], (uint16_t)(g_IoBase[k + 1] & 0xFFFE));
-        k = (int16_t)(k + 2);
-    }
-}
 
 static void PrintPortLine(const CardPort& port)
 {
@@ -61,53 +21,82 @@ static void PrintPortLine(const CardPort& port)
     SelfTestPort(port.kind, port.base);
 }
 
-static void EnterPort(PortSlot* slots, int16_t count, int16_t* next, const CardPort& port)
+static void EnterPort(PortSlotTables* tables, const CardPort& port, uint16_t irq)
 {
+    PortSlot* slots = KindSlots(tables, port.kind);
+    int16_t count = g_PortKinds[port.kind].slotCount;
+    int16_t* next = KindNextSlot(tables, port.kind);
     for (int16_t i = 0; i < count; i++) {
         if (slots[i].ioBase == port.base) {
             slots[i].ecpBase = port.secondBase;
             slots[i].preexisting = 0;
-            slots[i].irq = g_FuncIrq;
+            slots[i].irq = irq;
             return;
         }
     }
-    if (!g_OptAdd)
+    if (!g_Options.g_OptAdd)
         return;
-    NextFreeSlot(port.kind);
+    NextFreeSlot(tables, port.kind);
     if (*next >= count)
         return;
     PortSlot& slot = slots[*next];
     slot.ioBase = port.base;
     slot.ecpBase = port.secondBase;
-    slot.irq = g_FuncIrq;
+    slot.irq = irq;
     (*next)++;
 }
 
-static void AddOnePort(const CardPort& port)
+static void AddOnePort(const CardPort& port, const FuncResources* res, PortSlotTables* tables)
 {
-    if (!g_OptSilent)
+    if (!g_Options.g_OptSilent)
         PrintPortLine(port);
-    if (port.kind == PORT_COM)
-        EnterPort(g_ComSlots, COM_SLOT_COUNT, &g_NextComSlot, port);
-    else
-        EnterPort(g_LptSlots, LPT_SLOT_COUNT, &g_NextLptSlot, port);
-    if (!g_OptSilent)
+    EnterPort(tables, port, res->g_FuncIrq);
+    if (!g_Options.g_OptSilent)
         Print("\r\n");
 }
 
-void AddCardPorts()
+void AddCardPorts(const FuncResources* res, PortSlotTables* tables)
 {
-    if (g_OptAdd || g_OptTest || g_OptConfig)
-        WalkCardPorts(AddOnePort);
+    if (g_Options.g_OptAdd || g_Options.g_OptTest || g_Options.g_OptConfig)
+        WalkCardPorts(res, tables, PORT_ADD);
 }
 
-static void DeleteOnePort(const CardPort& port)
+static void DeleteOnePort(const CardPort& port, PortSlotTables* tables)
 {
-    DeletePort(port.kind, (uint16_t)(port.base & 0xFFFE));
+    DeletePort(tables, port.kind, IoBaseOf(port.base));
 }
 
-void DeleteCardPorts()
+static void VisitIfPresent(const FuncResources* res, PortSlotTables* tables,
+                           CardPortAction action, int16_t kind, int16_t index, uint16_t base,
+                           uint16_t secondBase)
 {
-    if (g_OptDelete)
-        WalkCardPorts(DeleteOnePort);
+    if (base == 0)
+        return;
+    CardPort port = {kind, (int16_t)(index + 1), base, secondBase};
+    if (action == PORT_ADD)
+        AddOnePort(port, res, tables);
+    else
+        DeleteOnePort(port, tables);
+}
+
+void WalkCardPorts(const FuncResources* res, PortSlotTables* tables, CardPortAction action)
+{
+    for (int16_t i = 0; i < res->g_SerialCount; i++) {
+        uint16_t base = res->g_IoBase[PortPosition(res, PORT_COM, i)];
+        VisitIfPresent(res, tables, action, PORT_COM, i, base, 0);
+    }
+    for (int16_t j = 0; j < res->g_ParallelCount; j++) {
+        int16_t k = PortPosition(res, PORT_LPT, j);
+        if (k > LAST_PARALLEL_POSITION)
+            break;
+        VisitIfPresent(res, tables, action, PORT_LPT, j, res->g_IoBase[k],
+                       IoBaseOf(res->g_IoBase[k + 1]));
+    }
+}
+
+
+void DeleteCardPorts(const FuncResources* res, PortSlotTables* tables)
+{
+    if (g_Options.g_OptDelete)
+        WalkCardPorts(res, tables, PORT_DELETE);
 }

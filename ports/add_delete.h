@@ -5,6 +5,9 @@
 
 #include <stdint.h>
 
+#include "discovery/func_setup.h"
+#include "ports/slots.h"
+
 // One port of the current card function as the port walk finds it.
 struct CardPort {
     int16_t kind;         // PORT_COM or PORT_LPT
@@ -13,14 +16,18 @@ struct CardPort {
     uint16_t secondBase;  // parallel: the ECP block's base, bit 0 cleared
 };
 
-typedef void (*CardPortVisitor)(const CardPort& port);
+// What the port walk does with each port.
+enum CardPortAction {
+    PORT_ADD,     // list, test and (under -add) enter it
+    PORT_DELETE,  // remove it from the slot tables
+};
 
-// Walks the serial ports, then the parallel ports, of the current function.
-void WalkCardPorts(CardPortVisitor visit);
+// Walks the serial ports, then the parallel ports, of the function.
+void WalkCardPorts(const FuncResources* res, PortSlotTables* tables, CardPortAction action);
 
-// Lists, tests and (under -add) enters each port of the current function.
-void AddCardPorts();
-// Under -delete, removes each port of the current function.
-void DeleteCardPorts();
+// Lists, tests and (under -add) enters each port of the function.
+void AddCardPorts(const FuncResources* res, PortSlotTables* tables);
+// Under -delete, removes each port of the function.
+void DeleteCardPorts(const FuncResources* res, PortSlotTables* tables);
 
 #endif

@@ -5,11 +5,15 @@
 
 #include <stdint.h>
 
+#include "discovery/func_setup.h"
 #include "pci/pci_bios.h"
+#include "ports/slots.h"
 
-void CheckParallelBaseOrder(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image);
-int16_t SwapIoBars(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image,
-                   uint16_t first, uint16_t second);
-void RemapToLegacyBases(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image);
+void CheckParallelBaseOrder(FuncResources* res, PortSlotTables* tables, uint8_t bus,
+                            uint8_t device, uint8_t function, PciConfigImage image);
+int16_t SwapIoBars(FuncResources* res, uint8_t bus, uint8_t device, uint8_t function,
+                   PciConfigImage image, uint16_t first, uint16_t second);
+void RemapToLegacyBases(FuncResources* res, PortSlotTables* tables, uint8_t bus, uint8_t device,
+                        uint8_t function, PciConfigImage image);
 
 #endif

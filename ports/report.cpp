@@ -16,7 +16,7 @@ static const char* ModeName(uint16_t mode)
 
 static const char* Label(const PortSlot& slot)
 {
-    return g_OptAdd && !slot.preexisting ? "added" : "exists";
+    return g_Options.g_OptAdd && !slot.preexisting ? "added" : "exists";
 }
 
 static void PrintIrqPiece(const PortSlot& slot)
@@ -25,11 +25,11 @@ static void PrintIrqPiece(const PortSlot& slot)
         Print(" (IRQ %d)", slot.irq);
 }
 
-static int16_t ReportComPorts()
+static int16_t ReportComPorts(const PortSlotTables* tables)
 {
     int16_t listed = 0;
     for (int16_t i = 0; i < COM_SLOT_COUNT; i++) {
-        const PortSlot& slot = g_ComSlots[i];
+        const PortSlot& slot = tables->g_ComSlots[i];
         uint16_t base = i < BDA_COM_WORDS ? BdaComWord(i) : slot.ioBase;
         if (base == 0)
             continue;
@@ -42,11 +42,11 @@ static int16_t ReportComPorts()
     return listed;
 }
 
-static int16_t ReportLptPorts()
+static int16_t ReportLptPorts(const PortSlotTables* tables)
 {
     int16_t listed = 0;
     for (int16_t i = 0; i < LPT_SLOT_COUNT; i++) {
-        const PortSlot& slot = g_LptSlots[i];
+        const PortSlot& slot = tables->g_LptSlots[i];
         uint16_t base = BdaLptWord(i);
         if (base == 0)
             continue;
@@ -62,13 +62,13 @@ static int16_t ReportLptPorts()
     return listed;
 }
 
-int16_t ReportPorts()
+int16_t ReportPorts(const PortSlotTables* tables)
 {
-    if (g_OptSilent)
+    if (g_Options.g_OptSilent)
         return 0;
     Print(kSeparator);
-    int16_t listed = ReportComPorts();
-    listed = (int16_t)(listed + ReportLptPorts());
+    int16_t listed = ReportComPorts(tables);
+    listed = (int16_t)(listed + ReportLptPorts(tables));
     if (listed == 0)
         Print("No COM/LPT port found.\r\n");
     Print(kSeparator);

@@ -4,7 +4,9 @@
 
 #include <stdint.h>
 
+#include "ports/slots.h"
+
 // Prints the ports between two separators (nothing under -silent). Returns 0.
-int16_t ReportPorts();
+int16_t ReportPorts(const PortSlotTables* tables);
 
 #endif

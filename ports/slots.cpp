@@ -3,100 +3,104 @@
 #include "discovery/func_setup.h"
 #include "driver/console.h"
 #include "driver/options.h"
+#include "pci/pci_config_regs.h"
 #include "platform/platform.h"
 
-PortSlot g_ComSlots[COM_SLOT_COUNT];
-PortSlot g_LptSlots[LPT_SLOT_COUNT];
-int16_t g_NextComSlot;
-int16_t g_NextLptSlot;
-const uint16_t g_LegacyComBase[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+const uint16_t g_LegacyComBase[LEGACY_COM_COUNT] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 const uint16_t g_LegacyLptBase[LPT_SLOT_COUNT] = {0x378, 0x278, 0x3BC};
 
-// The two tables behind a PortKind; any other kind selects none.
-struct SlotTable {
-    PortSlot* slots;
-    int16_t count;
-    int16_t* next;
-    const char* existsLine;    // snapshot line, with the port number
-    const char* deletingLine;  // -delete -verbose line, with number and base
+// The remap may choose any legacy COM base and stops once no COM slot is
+// left; 0x3BC is never chosen without a file base, and LPT1/LPT2 targets are
+// taken even when in use.
+const PortKindInfo g_PortKinds[PORT_KIND_COUNT] = {
+    {COM_SLOT_COUNT, BDA_COM_WORDS, BDA_COM_OFFSET, g_LegacyComBase, LEGACY_COM_COUNT,
+     "COM%0d exists\r\n", "    Deleting COM%d at  %03X\r\n", LEGACY_COM_COUNT, 1, 0},
+    {LPT_SLOT_COUNT, BDA_LPT_WORDS, BDA_LPT_OFFSET, g_LegacyLptBase, LPT_SLOT_COUNT,
+     "LPT%0d exists\r\n", "    Deleting LPT%d at  %03X\r\n", 2, 0, 2},
 };
 
-static int SelectTable(int16_t kind, SlotTable* table)
+PortSlot* KindSlots(PortSlotTables* tables, int16_t kind)
 {
-    if (kind == PORT_COM) {
-        *table = {g_ComSlots, COM_SLOT_COUNT, &g_NextComSlot, "COM%0d exists\r\n",
-                  "    Deleting COM%d at  %03X\r\n"};
-        return 1;
-    }
-    if (kind == PORT_LPT) {
-        *table = {g_LptSlots, LPT_SLOT_COUNT, &g_NextLptSlot, "LPT%0d exists\r\n",
-                  "    Deleting LPT%d at  %03X\r\n"};
-        return 1;
-    }
-    return 0;
+    return kind == PORT_COM ? tables->g_ComSlots : tables->g_LptSlots;
 }
 
-// BIOS data area offset of a slot's word; slots without one give -1.
-static int16_t BdaOffset(int16_t kind, int16_t index)
+const PortSlot* KindSlots(const PortSlotTables* tables, int16_t kind)
 {
-    if (kind == PORT_COM)
-        return index < BDA_COM_WORDS ? (int16_t)(2 * index) : -1;
-    return (int16_t)(BDA_LPT_OFFSET + 2 * index);
+    return kind == PORT_COM ? tables->g_ComSlots : tables->g_LptSlots;
 }
+
+int16_t* KindNextSlot(PortSlotTables* tables, int16_t kind)
+{
+    return kind == PORT_COM ? &tables->g_NextComSlot : &tables->g_NextLptSlot;
+}
+
+// Only PORT_COM and PORT_LPT select a table (negative kinds wrap to large).
+static int IsPortKind(int16_t kind)
+{
+    return (uint16_t)kind < PORT_KIND_COUNT;
+}
+
+// BIOS data area offset of a slot's word, for slots below info.bdaWords.
+static uint16_t BdaOffset(const PortKindInfo& info, int16_t index)
+{
+    return (uint16_t)(info.bdaOffset + 2 * index);
+}
+
+#define FOUR_DIGIT_BASE 0x1000  // the first base printed with four hex digits
 
 const char* BaseSuffix(uint16_t base)
 {
-    return base < 0x1000 ? " " : "";
+    return base < FOUR_DIGIT_BASE ? " " : "";
 }
 
 uint16_t BdaComWord(int16_t index)
 {
-    return PlatformReadBdaWord((uint16_t)(2 * index));
+    return PlatformReadBdaWord(BdaComOffset(index));
 }
 
 uint16_t BdaLptWord(int16_t index)
 {
-    return PlatformReadBdaWord((uint16_t)(BDA_LPT_OFFSET + 2 * index));
+    return PlatformReadBdaWord(BdaLptOffset(index));
 }
 
-static void SnapshotTable(int16_t kind, int16_t words)
+static void SnapshotTable(PortSlotTables* tables, int16_t kind)
 {
-    SlotTable table;
-    SelectTable(kind, &table);
-    for (int16_t i = 0; i < words; i++) {
-        uint16_t word = PlatformReadBdaWord((uint16_t)BdaOffset(kind, i));
+    const PortKindInfo& info = g_PortKinds[kind];
+    PortSlot* slots = KindSlots(tables, kind);
+    for (int16_t i = 0; i < info.bdaWords; i++) {
+        uint16_t word = PlatformReadBdaWord(BdaOffset(info, i));
         if (word != 0) {
-            table.slots[i].preexisting = 1;
-            table.slots[i].ioBase = word;
-            Print(table.existsLine, i + 1);
+            slots[i].preexisting = 1;
+            slots[i].ioBase = word;
+            Print(info.existsLine, i + 1);
         }
     }
 }
 
-void SnapshotBiosPorts()
+void SnapshotBiosPorts(PortSlotTables* tables)
 {
-    for (PortSlot& slot : g_ComSlots)
+    for (PortSlot& slot : tables->g_ComSlots)
         slot.preexisting = slot.irq = slot.ioBase = 0;
-    for (PortSlot& slot : g_LptSlots)
+    for (PortSlot& slot : tables->g_LptSlots)
         slot.preexisting = slot.irq = slot.ioBase = 0;
-    SnapshotTable(PORT_COM, BDA_COM_WORDS);
-    SnapshotTable(PORT_LPT, LPT_SLOT_COUNT);
+    SnapshotTable(tables, PORT_COM);
+    SnapshotTable(tables, PORT_LPT);
 }
 
-static void WriteBackTable(int16_t kind, int16_t words)
+static void WriteBackTable(const PortSlotTables* tables, int16_t kind)
 {
-    SlotTable table;
-    SelectTable(kind, &table);
-    for (int16_t i = 0; i < words; i++) {
-        if (!table.slots[i].preexisting)
-            PlatformWriteBdaWord((uint16_t)BdaOffset(kind, i), table.slots[i].ioBase);
+    const PortKindInfo& info = g_PortKinds[kind];
+    const PortSlot* slots = KindSlots(tables, kind);
+    for (int16_t i = 0; i < info.bdaWords; i++) {
+        if (!slots[i].preexisting)
+            PlatformWriteBdaWord(BdaOffset(info, i), slots[i].ioBase);
     }
 }
 
-void WriteBackBiosPorts()
+void WriteBackBiosPorts(const PortSlotTables* tables)
 {
-    WriteBackTable(PORT_COM, BDA_COM_WORDS);
-    WriteBackTable(PORT_LPT, LPT_SLOT_COUNT);
+    WriteBackTable(tables, PORT_COM);
+    WriteBackTable(tables, PORT_LPT);
 }
 
 // Sets ecpBase in every slot holding base, up to the first preexisting one,
@@ -115,74 +119,79 @@ static int ClaimInTable(PortSlot* slots, int16_t count, uint16_t base, uint16_t 
     return 0;
 }
 
-void ClaimBiosListedBases()
+void ClaimBiosListedBases(const FuncResources* res, PortSlotTables* tables)
 {
-    if (!g_OptAdd || !g_OptRemap)
+    if (!g_Options.g_OptAdd || !g_Options.g_OptRemap)
         return;
+    // Positions 0-3, each with the position after it as a parallel port's
+    // second block.
     for (int16_t k = 0; k < 4; k++) {
-        uint16_t base = g_IoBase[k];
-        if (!ClaimInTable(g_ComSlots, COM_SLOT_COUNT, base, 0))
-            ClaimInTable(g_LptSlots, LPT_SLOT_COUNT, base, g_IoBase[k + 1]);
+        uint16_t base = res->g_IoBase[k];
+        if (!ClaimInTable(tables->g_ComSlots, COM_SLOT_COUNT, base, 0))
+            ClaimInTable(tables->g_LptSlots, LPT_SLOT_COUNT, base, res->g_IoBase[k + 1]);
     }
 }
 
 // A slot without a BIOS data area word (COM5-COM10) is matched by its base
 // alone, so the BIOS data area is never touched beyond its COM table.
-void DeletePort(int16_t kind, uint16_t base)
+void DeletePort(PortSlotTables* tables, int16_t kind, uint16_t base)
 {
-    SlotTable table;
-    base &= 0xFFFE;
-    if (base == 0 || !SelectTable(kind, &table))
+    base = IoBaseOf(base);
+    if (base == 0 || !IsPortKind(kind))
         return;
-    for (int16_t i = 0; i < table.count; i++) {
-        int16_t offset = BdaOffset(kind, i);
-        if (table.slots[i].ioBase != base)
+    const PortKindInfo& info = g_PortKinds[kind];
+    PortSlot* slots = KindSlots(tables, kind);
+    int16_t* next = KindNextSlot(tables, kind);
+    for (int16_t i = 0; i < info.slotCount; i++) {
+        int hasWord = i < info.bdaWords;
+        uint16_t offset = BdaOffset(info, i);
+        if (slots[i].ioBase != base)
             continue;
-        if (offset >= 0 && PlatformReadBdaWord((uint16_t)offset) != base)
+        if (hasWord && PlatformReadBdaWord(offset) != base)
             continue;
-        if (g_OptDelete && g_OptVerbose)
-            Print(table.deletingLine, i + 1, base);
-        table.slots[i].preexisting = 0;
-        table.slots[i].ioBase = 0;
-        if (offset >= 0)
-            PlatformWriteBdaWord((uint16_t)offset, 0);
-        if (*table.next > i)
-            *table.next = i;
+        if (g_Options.g_OptDelete && g_Options.g_OptVerbose)
+            Print(info.deletingLine, i + 1, base);
+        slots[i].preexisting = 0;
+        slots[i].ioBase = 0;
+        if (hasWord)
+            PlatformWriteBdaWord(offset, 0);
+        if (*next > i)
+            *next = i;
         return;
     }
 }
 
-int16_t NextFreeSlot(int16_t kind)
+int16_t NextFreeSlot(PortSlotTables* tables, int16_t kind)
 {
-    SlotTable table;
-    if (!SelectTable(kind, &table))
+    if (!IsPortKind(kind))
         return -1;
-    if (*table.next < 0)
-        *table.next = 0;
-    for (; *table.next < table.count; (*table.next)++) {
-        const PortSlot& slot = table.slots[*table.next];
+    const PortSlot* slots = KindSlots(tables, kind);
+    int16_t* next = KindNextSlot(tables, kind);
+    if (*next < 0)
+        *next = 0;
+    for (; *next < g_PortKinds[kind].slotCount; (*next)++) {
+        const PortSlot& slot = slots[*next];
         if (!slot.preexisting && slot.ioBase == 0)
-            return *table.next;
+            return *next;
     }
     return -1;
 }
 
-int16_t IsSlotFree(int16_t kind, int16_t index)
+int16_t IsSlotFree(const PortSlotTables* tables, int16_t kind, int16_t index)
 {
-    SlotTable table;
-    if (!SelectTable(kind, &table) || index < 0 || index >= table.count)
+    if (!IsPortKind(kind) || index < 0 || index >= g_PortKinds[kind].slotCount)
         return 0;
-    return table.slots[index].ioBase == 0;
+    return KindSlots(tables, kind)[index].ioBase == 0;
 }
 
-int16_t FindSlotByBase(int16_t kind, uint16_t base)
+int16_t FindSlotByBase(const PortSlotTables* tables, int16_t kind, uint16_t base)
 {
-    SlotTable table;
-    base &= 0xFFFE;
-    if (base == 0 || !SelectTable(kind, &table))
+    base = IoBaseOf(base);
+    if (base == 0 || !IsPortKind(kind))
         return -1;
-    for (int16_t i = 0; i < table.count; i++) {
-        if (table.slots[i].ioBase == base)
+    const PortSlot* slots = KindSlots(tables, kind);
+    for (int16_t i = 0; i < g_PortKinds[kind].slotCount; i++) {
+        if (slots[i].ioBase == base)
             return i;
     }
     return -1;

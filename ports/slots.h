@@ -6,12 +6,16 @@
 
 #include "ports/bda_layout.h"
 
+struct FuncResources;
+
 #define COM_SLOT_COUNT 10
 #define LPT_SLOT_COUNT 3
+#define LEGACY_COM_COUNT 4
 
 enum PortKind {
     PORT_COM = 0,
     PORT_LPT = 1,
+    PORT_KIND_COUNT = 2,
 };
 
 struct PortSlot {
@@ -23,12 +27,40 @@ struct PortSlot {
     uint16_t lptMode;        // LPT: requested mode code
 };
 
-extern PortSlot g_ComSlots[COM_SLOT_COUNT];
-extern PortSlot g_LptSlots[LPT_SLOT_COUNT];
-extern int16_t g_NextComSlot;
-extern int16_t g_NextLptSlot;
-extern const uint16_t g_LegacyComBase[4];
+// The COM and LPT slot tables of the run. Slots 1-4 of COM and 1-3 of LPT
+// mirror the BIOS data area's words; COM5-COM10 live here only.
+struct PortSlotTables {
+    PortSlot g_ComSlots[COM_SLOT_COUNT];
+    PortSlot g_LptSlots[LPT_SLOT_COUNT];
+    int16_t g_NextComSlot;  // where the search for a free slot goes on
+    int16_t g_NextLptSlot;
+};
+
+extern const uint16_t g_LegacyComBase[LEGACY_COM_COUNT];
 extern const uint16_t g_LegacyLptBase[LPT_SLOT_COUNT];
+
+// What differs between COM and LPT ports: table sizes, the BIOS data area
+// words, the legacy bases, the lines printed, and the remap's rules.
+struct PortKindInfo {
+    int16_t slotCount;
+    int16_t bdaWords;          // slots 0..bdaWords-1 have a BIOS data area word
+    uint16_t bdaOffset;        // of slot 0's word
+    const uint16_t* legacy;
+    int16_t legacyCount;
+    const char* existsLine;    // snapshot line, with the port number
+    const char* deletingLine;  // -delete -verbose line, with number and base
+    int16_t legacyChosen;      // remap: legacy indexes below this may be chosen
+    int16_t stopWithoutSlot;   // remap: 1 = stop when no slot number is left
+    int16_t inUseCheckedFrom;  // remap: a target in use is refused from this index on
+};
+
+// By PortKind.
+extern const PortKindInfo g_PortKinds[PORT_KIND_COUNT];
+
+// The slots and the free-slot counter of a kind.
+PortSlot* KindSlots(PortSlotTables* tables, int16_t kind);
+const PortSlot* KindSlots(const PortSlotTables* tables, int16_t kind);
+int16_t* KindNextSlot(PortSlotTables* tables, int16_t kind);
 
 // BIOS data area words of the COM and LPT tables.
 uint16_t BdaComWord(int16_t index);
@@ -38,12 +70,12 @@ uint16_t BdaLptWord(int16_t index);
 // and four-digit bases line up.
 const char* BaseSuffix(uint16_t base);
 
-void SnapshotBiosPorts();
-void WriteBackBiosPorts();
-void ClaimBiosListedBases();
-void DeletePort(int16_t kind, uint16_t base);
-int16_t NextFreeSlot(int16_t kind);
-int16_t IsSlotFree(int16_t kind, int16_t index);
-int16_t FindSlotByBase(int16_t kind, uint16_t base);
+void SnapshotBiosPorts(PortSlotTables* tables);
+void WriteBackBiosPorts(const PortSlotTables* tables);
+void ClaimBiosListedBases(const FuncResources* res, PortSlotTables* tables);
+void DeletePort(PortSlotTables* tables, int16_t kind, uint16_t base);
+int16_t NextFreeSlot(PortSlotTables* tables, int16_t kind);
+int16_t IsSlotFree(const PortSlotTables* tables, int16_t kind, int16_t index);
+int16_t FindSlotByBase(const PortSlotTables* tables, int16_t kind, uint16_t base);
 
 #endif

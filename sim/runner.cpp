@@ -1,30 +1,11 @@
-// One installer run on a machine: argv built the DOS way, PlatformExit
-// caught, standard output flushed.
+// One installer run on a machine: argv built the DOS way, standard output
+// flushed after it.
 #include <cstdio>
 
 #include "driver/driver.h"
-#include "sim/exit_hook.h"
 #include "sim/sim.h"
 
 namespace sim {
-
-namespace {
-
-// Kept out of the frame that calls setjmp so that nothing there changes
-// between setjmp and the jump back.
-int CallInstaller(int argc, char** argv) {
-    std::jmp_buf jump;
-    g_exit_jump = &jump;
-    if (setjmp(jump) != 0) {
-        g_exit_jump = nullptr;
-        return g_exit_status;
-    }
-    int status = TarvokinMain(static_cast<int16_t>(argc), argv);
-    g_exit_jump = nullptr;
-    return status;
-}
-
-}  // namespace
 
 int RunInstaller(Machine& machine, const std::vector<std::string>& words) {
     // The installer lower-cases its words in place: hand it writable copies.
@@ -42,7 +23,7 @@ int RunInstaller(Machine& machine, const std::vector<std::string>& words) {
 
     Machine* previous = SimGetMachine();
     SimSetMachine(&machine);
-    int status = CallInstaller(static_cast<int>(words.size() + 1), argv.data());
+    int status = TarvokinMain(static_cast<int16_t>(words.size() + 1), argv.data());
     std::fflush(stdout);
     SimSetMachine(previous);
     return status;

@@ -5,13 +5,9 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
-#include "sim/exit_hook.h"
 #include "sim/sim.h"
 
 namespace sim {
-
-std::jmp_buf* g_exit_jump = nullptr;
-int g_exit_status = 0;
 
 namespace {
 
@@ -123,34 +119,24 @@ void SimSetTrace(FILE* sink) { g_trace = sink; }
 using sim::Current;
 using sim::g_trace;
 
-void PlatformPrintV(const char* format, va_list args) { std::vprintf(format, args); }
+void PlatformWriteStdout(const char* bytes, uint16_t length) {
+    std::fwrite(bytes, 1, length, stdout);
+}
 
 int PlatformOpenBaseFile(const char* name) {
     if (sim::g_base_file) std::fclose(sim::g_base_file);
-    sim::g_base_file = std::fopen(name, "r");
+    sim::g_base_file = std::fopen(name, "rb");
     return sim::g_base_file != nullptr;
 }
 
-int PlatformReadBaseNumber(uint16_t* value) {
+uint16_t PlatformReadBaseFile(char* buffer, uint16_t length) {
     if (!sim::g_base_file) return 0;
-    unsigned v;
-    int r = std::fscanf(sim::g_base_file, "%04x ", &v);
-    if (r == 1) *value = static_cast<uint16_t>(v);
-    return r == 1;
+    return static_cast<uint16_t>(std::fread(buffer, 1, length, sim::g_base_file));
 }
 
 void PlatformCloseBaseFile() {
     if (sim::g_base_file) std::fclose(sim::g_base_file);
     sim::g_base_file = nullptr;
-}
-
-void PlatformExit(int status) {
-    std::fflush(stdout);
-    if (sim::g_exit_jump) {
-        sim::g_exit_status = status;
-        std::longjmp(*sim::g_exit_jump, 1);
-    }
-    std::exit(status);
 }
 
 void PlatformPciBios(PciBiosRegs* regs) {

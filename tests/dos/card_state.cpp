@@ -10,6 +10,7 @@
 //           simulator's state file
 #include <stdint.h>
 
+#include "driver/console.h"
 #include "driver/driver.h"
 #include "pci/pci_bios_call.h"
 #include "pci/pci_config_regs.h"
@@ -21,13 +22,6 @@ namespace {
 const uint16_t kCardVendor = 0x6A5C;
 const uint16_t kDumpBytes = 64;  // through the interrupt pin: all the machine file needs
 const uint16_t kRowBytes = 16;   // one lspci -x row
-
-void Print(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    PlatformPrintV(format, args);
-    va_end(args);
-}
 
 bool Equal(const char* a, const char* b) {
     while (*a != '\0' && *a == *b) {
@@ -142,7 +136,9 @@ int16_t TarvokinMain(int16_t argc, char** argv) {
         State();
     } else {
         Print("usage: dump|state\n");
+        FlushConsole();
         return 1;
     }
+    FlushConsole();
     return 0;
 }

@@ -1,9 +1,13 @@
-// platform/platform.h's console, base file and exit on the host's C
-// library: the reference the DOS runtime is compared with. The host has no
-// PCI BIOS, BIOS data area or ports: those calls fail or read nothing.
+// The console and base file reader of the runtime check on the host's C
+// library (printf, fscanf): the reference the DOS runtime with the core's
+// formatter and scanner is compared with. The host has no PCI BIOS, BIOS
+// data area or ports: those calls fail or read nothing.
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "driver/base_file.h"
+#include "driver/console.h"
 #include "driver/driver.h"
 #include "platform/platform.h"
 
@@ -11,34 +15,36 @@ namespace {
 FILE* g_BaseFile;
 }
 
-void PlatformPrintV(const char* format, va_list args) {
+void Print(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
     vprintf(format, args);
+    va_end(args);
 }
 
-int PlatformOpenBaseFile(const char* name) {
+void FlushConsole() {
+    fflush(stdout);
+}
+
+int OpenBaseFile(const char* name) {
     g_BaseFile = fopen(name, "r");
     return g_BaseFile != nullptr ? 1 : 0;
 }
 
-int PlatformReadBaseNumber(uint16_t* value) {
+int ReadBaseNumber(uint16_t* value) {
     unsigned number = 0;
-    if (fscanf(g_BaseFile, "%04x ", &number) != 1) {
+    if (g_BaseFile == nullptr || fscanf(g_BaseFile, "%04x ", &number) != 1) {
         return 0;
     }
     *value = static_cast<uint16_t>(number);
     return 1;
 }
 
-void PlatformCloseBaseFile() {
+void CloseBaseFile() {
     if (g_BaseFile != nullptr) {
         fclose(g_BaseFile);
         g_BaseFile = nullptr;
     }
-}
-
-void PlatformExit(int status) {
-    fflush(stdout);
-    exit(status);
 }
 
 void PlatformPciBios(PciBiosRegs* regs) {
@@ -62,5 +68,7 @@ int main(int argc, char** argv) {
     // no program path); the reference does the same.
     static char programName[] = "Tarvokin";
     argv[0] = programName;
-    PlatformExit(TarvokinMain(static_cast<int16_t>(argc), argv));
+    int status = TarvokinMain(static_cast<int16_t>(argc), argv);
+    fflush(stdout);
+    return status;
 }

@@ -1,7 +1,8 @@
 // A small program over platform/platform.h that exercises the DOS runtime:
 // command-line words, formatted output and the base file scanner. Built
-// twice: as RTCHECK.COM on the DOS runtime, and for the host on the C
-// library (reference_platform.cpp). Both must print the same bytes.
+// twice: as RTCHECK.COM on the DOS runtime with the core's Print and base
+// file reader, and for the host on the C library (reference_platform.cpp,
+// printf and fscanf). Both must print the same bytes.
 //
 //   args ...           each word, bracketed
 //   format             every case of kFormatCases
@@ -15,17 +16,16 @@
 //                      COM1's scratch register (port 0x3FF) and read back
 #include <stdint.h>
 
+#include "driver/base_file.h"
+#include "driver/console.h"
 #include "driver/driver.h"
+#include "hw/uart_regs.h"
+#include "pci/pci_bios_call.h"
+#include "pci/pci_config_regs.h"
 #include "platform/platform.h"
+#include "ports/bda_layout.h"
 
 namespace {
-
-void Print(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    PlatformPrintV(format, args);
-    va_end(args);
-}
 
 bool Equal(const char* a, const char* b) {
     while (*a != '\0' && *a == *b) {
@@ -124,36 +124,32 @@ void PrintCase(const FormatCase& c) {
 }
 
 bool PciPresent(uint8_t* lastBus, bool report = false) {
-    PciBiosRegs r = {0xB101, 0, 0, 0, 0, 0};
+    PciBiosRegs r = {PCI_BIOS_PRESENT, 0, 0, 0, 0, 0};
     PlatformPciBios(&r);
-    if (r.carry || r.dx != 0x4350 || (r.ax >> 8) != 0) {
+    if (r.carry || r.dx != PCI_SIGNATURE_LOW || PciResultAh(&r) != PCI_SUCCESSFUL) {
         Print("no PCI BIOS (carry %d, ax %04X, dx %04X)\n", r.carry, r.ax, r.dx);
         return false;
     }
     *lastBus = static_cast<uint8_t>(r.cx);
     if (report) {
-        Print("PCI BIOS %X.%02X, mechanisms %d, last bus %d\n", r.bx >> 8, r.bx & 0xFF, r.ax & 3,
-              *lastBus);
+        Print("PCI BIOS %X.%02X, mechanisms %d, last bus %d\n", r.bx >> 8, r.bx & 0xFF,
+              r.ax & PCI_MECHANISM_MASK, *lastBus);
     }
     return true;
 }
 
-uint16_t Address(unsigned bus, unsigned device, unsigned function) {
-    return static_cast<uint16_t>(bus << 8 | device << 3 | function);
-}
-
 // The byte read and the BIOS's status (AH).
 uint8_t ReadConfig(uint16_t address, uint16_t offset, uint8_t* status) {
-    PciBiosRegs r = {0xB108, address, 0, 0, offset, 0};
+    PciBiosRegs r = {PCI_READ_CONFIG_BYTE, address, 0, 0, offset, 0};
     PlatformPciBios(&r);
-    *status = static_cast<uint8_t>(r.ax >> 8);
-    return static_cast<uint8_t>(r.cx);
+    *status = PciResultAh(&r);
+    return PciResultByte(&r);
 }
 
 uint8_t WriteConfig(uint16_t address, uint16_t offset, uint8_t value) {
-    PciBiosRegs r = {0xB10B, address, value, 0, offset, 0};
+    PciBiosRegs r = {PCI_WRITE_CONFIG_BYTE, address, value, 0, offset, 0};
     PlatformPciBios(&r);
-    return static_cast<uint8_t>(r.ax >> 8);
+    return PciResultAh(&r);
 }
 
 // Calls fn(address, headerRow) for every function on the buses.
@@ -162,7 +158,9 @@ void ForEachFunction(uint8_t lastBus, Fn fn) {
     for (unsigned bus = 0; bus <= lastBus; ++bus) {
         for (unsigned device = 0; device < 32; ++device) {
             for (unsigned function = 0; function < 8; ++function) {
-                uint16_t address = Address(bus, device, function);
+                uint16_t address = PciFunctionAddress(static_cast<uint8_t>(bus),
+                                                      static_cast<uint8_t>(device),
+                                                      static_cast<uint8_t>(function));
                 uint8_t row[16];
                 uint8_t status = 0;
                 bool failed = false;
@@ -173,14 +171,14 @@ void ForEachFunction(uint8_t lastBus, Fn fn) {
                 if (failed) {
                     Print("%02X:%02X.%d: read failed\n", bus, device, function);
                 }
-                if (row[0] == 0xFF && row[1] == 0xFF) {
+                if (row[PCI_CFG_VENDOR_ID] == 0xFF && row[PCI_CFG_VENDOR_ID + 1] == 0xFF) {
                     if (function == 0) {
                         break;
                     }
                     continue;
                 }
                 fn(address, row);
-                if (function == 0 && (row[0x0E] & 0x80) == 0) {
+                if (function == 0 && (row[PCI_CFG_HEADER_TYPE] & PCI_HEADER_MULTIFUNCTION) == 0) {
                     break;
                 }
             }
@@ -194,7 +192,8 @@ void PrintPciFunctions() {
         return;
     }
     ForEachFunction(lastBus, [](uint16_t address, const uint8_t* row) {
-        Print("%02X:%02X.%d function\n00:", address >> 8, (address >> 3) & 0x1F, address & 7);
+        Print("%02X:%02X.%d function\n00:", PciAddressBus(address), PciAddressDevice(address),
+              PciAddressFunction(address));
         for (int k = 0; k < 16; ++k) {
             Print(" %02x", row[k]);
         }
@@ -204,27 +203,31 @@ void PrintPciFunctions() {
 
 // Writes a value into the interrupt line register (0x3C) of each function
 // and into the BIOS data area's LPT3 word, reads each back and restores it.
+// The line register's offset stays in the printed text as a literal: the
+// expected output names it.
 void CheckWrites() {
     uint8_t lastBus = 0;
     if (PciPresent(&lastBus, true)) {
         ForEachFunction(lastBus, [](uint16_t address, const uint8_t*) {
             uint8_t status = 0;
-            uint8_t old = ReadConfig(address, 0x3C, &status);
-            uint8_t wrote = WriteConfig(address, 0x3C, 0x5A);
-            uint8_t back = ReadConfig(address, 0x3C, &status);
-            WriteConfig(address, 0x3C, old);
-            uint8_t restored = ReadConfig(address, 0x3C, &status);
+            const uint16_t line = PCI_CFG_INTERRUPT_LINE;
+            uint8_t old = ReadConfig(address, line, &status);
+            uint8_t wrote = WriteConfig(address, line, 0x5A);
+            uint8_t back = ReadConfig(address, line, &status);
+            WriteConfig(address, line, old);
+            uint8_t restored = ReadConfig(address, line, &status);
             Print("%04X: 3C write status %02X, read back %02X, restored %s\n", address, wrote, back,
                   restored == old ? "yes" : "no");
         });
     }
-    uint16_t old = PlatformReadBdaWord(0x0C);
-    PlatformWriteBdaWord(0x0C, 0xBEEF);
-    uint16_t back = PlatformReadBdaWord(0x0C);
-    PlatformWriteBdaWord(0x0C, old);
+    const uint16_t lpt3 = BdaLptOffset(2);
+    uint16_t old = PlatformReadBdaWord(lpt3);
+    PlatformWriteBdaWord(lpt3, 0xBEEF);
+    uint16_t back = PlatformReadBdaWord(lpt3);
+    PlatformWriteBdaWord(lpt3, old);
     Print("BDA 0C: read back %04X, restored %s\n", back,
-          PlatformReadBdaWord(0x0C) == old ? "yes" : "no");
-    const uint16_t kScratch = 0x3FF;
+          PlatformReadBdaWord(lpt3) == old ? "yes" : "no");
+    const uint16_t kScratch = 0x3F8 + UART_SCRATCH;  // COM1's scratch register
     static const unsigned kValues[] = {0x00, 0x5A, 0xA5, 0xFF};
     for (unsigned value : kValues) {
         PlatformOutByte(kScratch, static_cast<uint8_t>(value));
@@ -240,9 +243,7 @@ int16_t ParseDecimal(const char* text) {
     return value;
 }
 
-}  // namespace
-
-int16_t TarvokinMain(int16_t argc, char** argv) {
+int16_t RunCheck(int16_t argc, char** argv) {
     if (argc >= 2 && Equal(argv[1], "args")) {
         Print("%d words\r\n", static_cast<int>(argc));
         for (int i = 0; i < argc; ++i) {
@@ -253,16 +254,16 @@ int16_t TarvokinMain(int16_t argc, char** argv) {
             PrintCase(c);
         }
     } else if (argc >= 3 && Equal(argv[1], "scan")) {
-        int opened = PlatformOpenBaseFile(argv[2]);
+        int opened = OpenBaseFile(argv[2]);
         Print("open %d\r\n", opened);
         uint16_t value = 0;
         int count = 0;
-        while (opened && PlatformReadBaseNumber(&value)) {
+        while (opened && ReadBaseNumber(&value)) {
             Print("%04X\r\n", static_cast<unsigned>(value));
             ++count;
         }
         Print("%d numbers\r\n", count);
-        PlatformCloseBaseFile();
+        CloseBaseFile();
     } else if (argc >= 2 && Equal(argv[1], "pci")) {
         PrintPciFunctions();
     } else if (argc >= 2 && Equal(argv[1], "writes")) {
@@ -273,4 +274,12 @@ int16_t TarvokinMain(int16_t argc, char** argv) {
         Print("usage: args|format|scan FILE|exit N|pci|writes\r\n");
     }
     return 0;
+}
+
+}  // namespace
+
+int16_t TarvokinMain(int16_t argc, char** argv) {
+    int16_t status = RunCheck(argc, argv);
+    FlushConsole();
+    return status;
 }

@@ -10,7 +10,8 @@ trap 'rm -rf "$out"' EXIT
 status=0
 for source in "$@"; do
   object="$out/$(basename "$source" .cpp).o"
-  if ! g++ -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti \
+  # -fno-pie as in the DOS build: the 16-bit assembler cannot take PIE relocations.
+  if ! g++ -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie \
       -fno-asynchronous-unwind-tables -nostdlib -I"$root" -c "$source" -o "$object"; then
     echo "FAIL: $source does not compile freestanding"
     status=1

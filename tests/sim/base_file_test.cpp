@@ -1,5 +1,6 @@
-// The custom base file as the platform reads it: by name from the current
-// directory, one number per call with fscanf("%04x ") semantics.
+// The custom base file as the core reads it on the simulated PC: by name
+// from the current directory, one number per call with fscanf("%04x ")
+// semantics.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "driver/base_file.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +24,7 @@ protected:
         fs::current_path(dir_);
     }
     void TearDown() override {
-        PlatformCloseBaseFile();
+        CloseBaseFile();
         fs::current_path(old_);
         fs::remove_all(dir_);
     }
@@ -31,21 +32,21 @@ protected:
     // failed conversion (as opposed to end of file).
     std::vector<uint16_t> ReadAll(const std::string& text) {
         std::ofstream("vlconfig.cfg") << text;
-        EXPECT_EQ(PlatformOpenBaseFile("vlconfig.cfg"), 1);
+        EXPECT_EQ(OpenBaseFile("vlconfig.cfg"), 1);
         std::vector<uint16_t> numbers;
         uint16_t v = 0xAAAA;
-        while (PlatformReadBaseNumber(&v) == 1) numbers.push_back(v);
-        EXPECT_EQ(PlatformReadBaseNumber(&v), 0);
-        PlatformCloseBaseFile();
+        while (ReadBaseNumber(&v) == 1) numbers.push_back(v);
+        EXPECT_EQ(ReadBaseNumber(&v), 0);
+        CloseBaseFile();
         return numbers;
     }
     fs::path old_, dir_;
 };
 
 TEST_F(BaseFile, MissingFileDoesNotOpen) {
-    EXPECT_EQ(PlatformOpenBaseFile("vlconfig.cfg"), 0);
+    EXPECT_EQ(OpenBaseFile("vlconfig.cfg"), 0);
     uint16_t v = 7;
-    EXPECT_EQ(PlatformReadBaseNumber(&v), 0);
+    EXPECT_EQ(ReadBaseNumber(&v), 0);
     EXPECT_EQ(v, 7);
 }
 

@@ -1,45 +1,33 @@
 #include "fake_platform.h"
 
-#include <csetjmp>
-#include <cstdio>
-
 #include "core_state.h"
+#include "driver/console.h"
+#include "pci/pci_bios_call.h"
 #include "platform/platform.h"
 
 FakeMachine g_Fake;
-static std::jmp_buf s_exitJump;
-static int s_exitStatus;
 
 void ResetFake()
 {
+    FlushConsole();
     g_Fake = FakeMachine();
     ResetCoreState();
 }
 
-int RunCatchingExit(const std::function<void()>& body)
+const std::string& FakeOutput()
 {
-    if (setjmp(s_exitJump) != 0)
-        return s_exitStatus;
-    body();
-    return -1;
+    FlushConsole();
+    return g_Fake.output;
 }
 
-void PlatformPrintV(const char* format, va_list args)
+void PlatformWriteStdout(const char* bytes, uint16_t length)
 {
-    char buffer[512];
-    vsnprintf(buffer, sizeof buffer, format, args);
-    g_Fake.output += buffer;
+    g_Fake.output.append(bytes, length);
 }
 
 int PlatformOpenBaseFile(const char*) { return 0; }
-int PlatformReadBaseNumber(uint16_t*) { return 0; }
+uint16_t PlatformReadBaseFile(char*, uint16_t) { return 0; }
 void PlatformCloseBaseFile() {}
-
-void PlatformExit(int status)
-{
-    s_exitStatus = status;
-    std::longjmp(s_exitJump, 1);
-}
 
 static void ConfigAccess(PciBiosRegs* regs, bool write)
 {
@@ -47,16 +35,16 @@ static void ConfigAccess(PciBiosRegs* regs, bool write)
     bool fails = g_Fake.failing.count({regs->bx, regs->di}) != 0;
     auto function = g_Fake.config.find(regs->bx);
     if (fails) {
-        regs->ax = 0x8700;
-        regs->cx = 0xFF;
+        PciSetResult(regs, PCI_BAD_REGISTER_NUMBER);
+        PciSetResultByte(regs, 0xFF);
     } else if (write) {
         if (function != g_Fake.config.end() && regs->di < function->second.size())
             function->second[regs->di] = (uint8_t)regs->cx;
-        regs->ax = 0;
+        PciSetResult(regs, PCI_SUCCESSFUL);
     } else {
         bool present = function != g_Fake.config.end() && regs->di < function->second.size();
-        regs->cx = present ? function->second[regs->di] : 0xFF;
-        regs->ax = 0;
+        PciSetResultByte(regs, present ? function->second[regs->di] : 0xFF);
+        PciSetResult(regs, PCI_SUCCESSFUL);
     }
     if (!write)
         call.value = (uint8_t)regs->cx;
@@ -66,7 +54,7 @@ static void ConfigAccess(PciBiosRegs* regs, bool write)
 void PlatformPciBios(PciBiosRegs* regs)
 {
     switch (regs->ax) {
-    case 0xB101:
+    case PCI_BIOS_PRESENT:
         g_Fake.pciCalls.push_back({regs->ax, 0, 0, 0});
         if (!g_Fake.pciPresent) {
             regs->carry = 1;
@@ -74,13 +62,13 @@ void PlatformPciBios(PciBiosRegs* regs)
         }
         regs->carry = g_Fake.carry;
         regs->dx = g_Fake.signature;
-        regs->ax = (uint16_t)((g_Fake.status << 8) | 0x01);
-        regs->bx = 0x0210;
+        regs->ax = (uint16_t)((g_Fake.status << 8) | 0x01);  // mechanism 1
+        regs->bx = 0x0210;                                   // version 2.10
         regs->cx = g_Fake.lastBus;
         return;
-    case 0xB108: ConfigAccess(regs, false); return;
-    case 0xB10B: ConfigAccess(regs, true); return;
-    default: regs->ax = 0x8100; regs->carry = 1;
+    case PCI_READ_CONFIG_BYTE: ConfigAccess(regs, false); return;
+    case PCI_WRITE_CONFIG_BYTE: ConfigAccess(regs, true); return;
+    default: PciSetResult(regs, PCI_FUNC_NOT_SUPPORTED);
     }
 }
 

@@ -1,14 +1,15 @@
 // An in-memory machine for unit tests of the core: configuration space, BIOS
-// data area, captured output, and an exit that returns to the test.
+// data area and captured output.
 #ifndef TARVOKIN_TESTS_FAKE_PLATFORM_H
 #define TARVOKIN_TESTS_FAKE_PLATFORM_H
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "pci/pci_bios_call.h"
 
 struct FakePciCall {
     uint16_t ax;
@@ -21,7 +22,7 @@ struct FakeMachine {
     // Presence check answer.
     bool pciPresent = true;
     bool carry = false;
-    uint16_t signature = 0x4350;
+    uint16_t signature = PCI_SIGNATURE_LOW;
     uint8_t status = 0;
     uint8_t lastBus = 0;
     // Configuration space by BX (bus << 8 | devfn); absent functions read 0xFF.
@@ -38,7 +39,7 @@ extern FakeMachine g_Fake;
 // Fresh machine and core state.
 void ResetFake();
 
-// Runs body; returns the exit status if the core ended the run, -1 otherwise.
-int RunCatchingExit(const std::function<void()>& body);
+// Everything the core printed so far (its console flushed first).
+const std::string& FakeOutput();
 
 #endif

@@ -4,6 +4,7 @@
 #include "discovery/card_table.h"
 #include "discovery/func_setup.h"
 #include "discovery/layout.h"
+#include "core_state.h"
 #include "fake_platform.h"
 
 namespace {
@@ -15,9 +16,9 @@ struct LayoutCase {
 
 void Decode(uint16_t subsystem, uint16_t device = 0x5102)
 {
-    g_VendorId = CARD_VENDOR_ID;
-    g_DeviceId = device;
-    DecodePortLayout(CARD_VENDOR_ID, device, subsystem);
+    g_FuncIdentity.g_VendorId = CARD_VENDOR_ID;
+    g_FuncIdentity.g_DeviceId = device;
+    DecodePortLayout(&g_Res, CARD_VENDOR_ID, device, subsystem);
 }
 
 void ExpectLayout(const LayoutCase& c)
@@ -25,11 +26,11 @@ void ExpectLayout(const LayoutCase& c)
     SCOPED_TRACE(::testing::Message() << "subsystem 0x" << std::hex << c.subsystem);
     ResetFake();
     Decode(c.subsystem);
-    EXPECT_EQ(g_SerialCount, c.serial);
-    EXPECT_EQ(g_ParallelCount, c.parallel);
-    EXPECT_EQ(g_SerialBarStart, c.serialStart);
-    EXPECT_EQ(g_ParallelBarStart, c.parallelStart);
-    EXPECT_EQ(g_ParallelSkip, c.skip);
+    EXPECT_EQ(g_Res.g_SerialCount, c.serial);
+    EXPECT_EQ(g_Res.g_ParallelCount, c.parallel);
+    EXPECT_EQ(g_Res.g_SerialBarStart, c.serialStart);
+    EXPECT_EQ(g_Res.g_ParallelBarStart, c.parallelStart);
+    EXPECT_EQ(g_Res.g_ParallelSkip, c.skip);
 }
 
 TEST(LayoutTest, EveryValidCountByte)
@@ -64,29 +65,29 @@ TEST(LayoutTest, OtherTypesIgnoreTheLowBits)
 TEST(LayoutTest, SingleIoBarBecomesEightWindows)
 {
     ResetFake();
-    g_IoBarCount = 1;
-    g_IoBase[0] = 0xFFE0;
+    g_Res.g_IoBarCount = 1;
+    g_Res.g_IoBase[0] = 0xFFE0;
     Decode(0x0000);  // whatever the layout type
     for (int i = 0; i < 8; i++)
-        EXPECT_EQ(g_IoBase[i], (uint16_t)(0xFFE0 + 8 * i)) << i;
-    EXPECT_EQ(g_IoBarCount, 1);
+        EXPECT_EQ(g_Res.g_IoBase[i], (uint16_t)(0xFFE0 + 8 * i)) << i;
+    EXPECT_EQ(g_Res.g_IoBarCount, 1);
 }
 
 TEST(LayoutTest, NoSplitWithoutExactlyOneBarOrForForeignDevices)
 {
     ResetFake();
-    g_IoBarCount = 0;
-    g_IoBase[0] = 0xE000;
+    g_Res.g_IoBarCount = 0;
+    g_Res.g_IoBase[0] = 0xE000;
     Decode(0x3002);
-    EXPECT_EQ(g_IoBase[1], 0);
+    EXPECT_EQ(g_Res.g_IoBase[1], 0);
 
     ResetFake();
-    g_IoBarCount = 1;
-    g_IoBase[0] = 0xE000;
+    g_Res.g_IoBarCount = 1;
+    g_Res.g_IoBase[0] = 0xE000;
     Decode(0x3002, 0x5106);
-    EXPECT_EQ(g_IoBase[1], 0);
-    EXPECT_EQ(g_SerialCount, 0);
-    EXPECT_EQ(g_KnownCard, 0);
+    EXPECT_EQ(g_Res.g_IoBase[1], 0);
+    EXPECT_EQ(g_Res.g_SerialCount, 0);
+    EXPECT_EQ(g_Res.g_KnownCard, 0);
 }
 
 }  // namespace

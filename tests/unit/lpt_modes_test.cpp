@@ -5,6 +5,7 @@
 
 #include "driver/lpt_modes.h"
 #include "driver/options.h"
+#include "core_state.h"
 #include "fake_platform.h"
 #include "ports/slots.h"
 
@@ -14,7 +15,7 @@ namespace {
 std::string Requests()
 {
     std::string text;
-    for (const PortSlot& slot : g_LptSlots)
+    for (const PortSlot& slot : g_Slots.g_LptSlots)
         text += slot.modeRequested ? (char)('0' + slot.lptMode) : '-';
     return text;
 }
@@ -25,7 +26,7 @@ std::string ParseWords(std::vector<std::string> words, int* status)
     std::vector<char*> argv = {const_cast<char*>("Tarvokin")};
     for (std::string& word : words)
         argv.push_back(word.data());
-    *status = RunCatchingExit([&] { ParseOptions((int16_t)argv.size(), argv.data()); });
+    *status = ParseOptions(&g_Slots, (int16_t)argv.size(), argv.data());
     return Requests();
 }
 
@@ -48,8 +49,8 @@ TEST(LptModesTest, AcceptedParameters)
     for (const auto& c : cases) {
         int status;
         EXPECT_EQ(ParseWords(c.words, &status), c.requests) << c.words[0];
-        EXPECT_EQ(status, -1) << c.words[0];
-        EXPECT_EQ(g_OptConfig, 1);
+        EXPECT_EQ(status, 1) << c.words[0];
+        EXPECT_EQ(g_Options.g_OptConfig, 1);
     }
 }
 
@@ -65,7 +66,7 @@ TEST(LptModesTest, RejectedParametersEndTheRunWithUsage)
         int status;
         ParseWords({word}, &status);
         EXPECT_EQ(status, 0) << word;
-        EXPECT_EQ(g_Fake.output.rfind("Invalid Config Option Parameters\nUsage : Tarvokin", 0), 0u)
+        EXPECT_EQ(FakeOutput().rfind("Invalid Config Option Parameters\nUsage : Tarvokin", 0), 0u)
             << word;
     }
 }

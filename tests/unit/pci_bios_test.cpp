@@ -31,20 +31,20 @@ struct PresenceCase {
 TEST_F(PciBiosTest, PresenceNeedsClearCarrySignatureAndStatusZero)
 {
     const PresenceCase cases[] = {
-        {"good", false, 0x4350, 0, 1},
-        {"carry set", true, 0x4350, 0, 0},
+        {"good", false, PCI_SIGNATURE_LOW, 0, 1},
+        {"carry set", true, PCI_SIGNATURE_LOW, 0, 0},
         {"other signature", false, 0x4351, 0, 0},
-        {"status not zero", false, 0x4350, 0x81, 0},
+        {"status not zero", false, PCI_SIGNATURE_LOW, PCI_FUNC_NOT_SUPPORTED, 0},
     };
     for (const PresenceCase& c : cases) {
         ResetFake();
-        g_PciLastBus = 7;  // left over from an earlier check
+        g_PciBiosInfo.g_PciLastBus = 7;  // left over from an earlier check
         g_Fake.carry = c.carry;
         g_Fake.signature = c.signature;
         g_Fake.status = c.status;
         g_Fake.lastBus = 3;
         EXPECT_EQ(PciBiosPresent(), c.expected) << c.name;
-        EXPECT_EQ(g_PciLastBus, c.expected ? 3 : 7) << c.name;
+        EXPECT_EQ(g_PciBiosInfo.g_PciLastBus, c.expected ? 3 : 7) << c.name;
     }
 }
 
@@ -52,24 +52,24 @@ TEST_F(PciBiosTest, PresenceStoresVersionMechanismAndLastBus)
 {
     g_Fake.lastBus = 5;
     ASSERT_EQ(PciBiosPresent(), 1);
-    EXPECT_EQ(g_PciMajorVersion, 2);
-    EXPECT_EQ(g_PciMinorVersion, 0x10);
-    EXPECT_EQ(g_PciHwMechanism, 1);
-    EXPECT_EQ(g_PciLastBus, 5);
+    EXPECT_EQ(g_PciBiosInfo.g_PciMajorVersion, 2);
+    EXPECT_EQ(g_PciBiosInfo.g_PciMinorVersion, 0x10);
+    EXPECT_EQ(g_PciBiosInfo.g_PciHwMechanism, 1);
+    EXPECT_EQ(g_PciBiosInfo.g_PciLastBus, 5);
 }
 
 TEST_F(PciBiosTest, BlockTransfersRefusedWithoutAnyCall)
 {
     AddFunction();
     uint8_t buffer[256] = {};
-    g_PciLastBus = 0;
+    g_PciBiosInfo.g_PciLastBus = 0;
     EXPECT_EQ(PciReadConfigBlock(0, 9, 0, buffer, 0, 0), 0);       // count 0
     EXPECT_EQ(PciReadConfigBlock(0, 9, 0, buffer, 0xFFF0, 0x20), 0);  // wraps past 0xFFFF
     EXPECT_EQ(PciReadConfigBlock(1, 9, 0, buffer, 0, 4), 0);       // bus above the last
     EXPECT_EQ(PciWriteConfigBlock(1, 9, 0, buffer, 0x10, 2), 0);
     EXPECT_EQ(PciWriteConfigBlock(0, 9, 0, buffer, 0x10, 0), 0);
     EXPECT_TRUE(g_Fake.pciCalls.empty());
-    g_PciLastBus = 1;
+    g_PciBiosInfo.g_PciLastBus = 1;
     EXPECT_EQ(PciReadConfigBlock(1, 9, 0, buffer, 0, 4), 4);  // the last bus itself is scanned
 }
 
@@ -103,7 +103,8 @@ TEST_F(PciBiosTest, BlockWriteReadsEachByteBackBeforeTheNext)
     image[0x15] = 0x02;
     EXPECT_EQ(PciWriteConfigBlock(0, 9, 0, image, 0x14, 2), 2);
     ASSERT_EQ(g_Fake.pciCalls.size(), 4u);
-    const uint16_t expectedAx[] = {0xB10B, 0xB108, 0xB10B, 0xB108};
+    const uint16_t expectedAx[] = {PCI_WRITE_CONFIG_BYTE, PCI_READ_CONFIG_BYTE,
+                                   PCI_WRITE_CONFIG_BYTE, PCI_READ_CONFIG_BYTE};
     const uint16_t expectedDi[] = {0x14, 0x14, 0x15, 0x15};
     for (int i = 0; i < 4; i++) {
         EXPECT_EQ(g_Fake.pciCalls[i].ax, expectedAx[i]) << i;

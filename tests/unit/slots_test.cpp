@@ -3,6 +3,7 @@
 
 #include "discovery/func_setup.h"
 #include "driver/options.h"
+#include "core_state.h"
 #include "fake_platform.h"
 #include "ports/slots.h"
 
@@ -17,22 +18,22 @@ protected:
         const uint16_t words[] = {com1, com2, com3, com4, lpt1, lpt2, 0};
         for (int i = 0; i < 7; i++)
             g_Fake.bda[i] = words[i];
-        SnapshotBiosPorts();
+        SnapshotBiosPorts(&g_Slots);
     }
 };
 
 TEST_F(SlotsTest, SnapshotListsComBeforeLptAndKeepsModeRequests)
 {
-    g_LptSlots[1].modeRequested = 1;
-    g_LptSlots[1].lptMode = 3;
-    g_ComSlots[6].ioBase = 0x1234;  // nothing survives but the mode requests
+    g_Slots.g_LptSlots[1].modeRequested = 1;
+    g_Slots.g_LptSlots[1].lptMode = 3;
+    g_Slots.g_ComSlots[6].ioBase = 0x1234;  // nothing survives but the mode requests
     Bios(0x3F8, 0, 0x3E8, 0, 0x378);
-    EXPECT_EQ(g_Fake.output, "COM1 exists\r\nCOM3 exists\r\nLPT1 exists\r\n");
-    EXPECT_EQ(g_ComSlots[0].preexisting, 1);
-    EXPECT_EQ(g_ComSlots[2].ioBase, 0x3E8);
-    EXPECT_EQ(g_ComSlots[6].ioBase, 0);
-    EXPECT_EQ(g_LptSlots[1].modeRequested, 1);
-    EXPECT_EQ(g_LptSlots[1].lptMode, 3);
+    EXPECT_EQ(FakeOutput(), "COM1 exists\r\nCOM3 exists\r\nLPT1 exists\r\n");
+    EXPECT_EQ(g_Slots.g_ComSlots[0].preexisting, 1);
+    EXPECT_EQ(g_Slots.g_ComSlots[2].ioBase, 0x3E8);
+    EXPECT_EQ(g_Slots.g_ComSlots[6].ioBase, 0);
+    EXPECT_EQ(g_Slots.g_LptSlots[1].modeRequested, 1);
+    EXPECT_EQ(g_Slots.g_LptSlots[1].lptMode, 3);
     for (uint16_t offset : g_Fake.bdaOffsetsTouched)
         EXPECT_LE(offset, 0x0C);
 }
@@ -40,70 +41,71 @@ TEST_F(SlotsTest, SnapshotListsComBeforeLptAndKeepsModeRequests)
 TEST_F(SlotsTest, NextFreeSlotWalksPastOccupiedSlotsToTheEnd)
 {
     Bios(0x3F8, 0, 0x3E8, 0, 0);
-    EXPECT_EQ(NextFreeSlot(PORT_COM), 1);
-    g_ComSlots[1].ioBase = 0x2F8;
-    g_NextComSlot = 2;
+    EXPECT_EQ(NextFreeSlot(&g_Slots, PORT_COM), 1);
+    g_Slots.g_ComSlots[1].ioBase = 0x2F8;
+    g_Slots.g_NextComSlot = 2;
     for (int16_t expected = 3; expected < 10; expected++) {
-        EXPECT_EQ(NextFreeSlot(PORT_COM), expected);
-        g_ComSlots[expected].ioBase = 0x1000;
-        g_NextComSlot++;
+        EXPECT_EQ(NextFreeSlot(&g_Slots, PORT_COM), expected);
+        g_Slots.g_ComSlots[expected].ioBase = 0x1000;
+        g_Slots.g_NextComSlot++;
     }
-    EXPECT_EQ(NextFreeSlot(PORT_COM), -1);
-    EXPECT_EQ(g_NextComSlot, 10);
-    EXPECT_EQ(NextFreeSlot(PORT_LPT), 0);
-    EXPECT_EQ(NextFreeSlot(7), -1);
+    EXPECT_EQ(NextFreeSlot(&g_Slots, PORT_COM), -1);
+    EXPECT_EQ(g_Slots.g_NextComSlot, 10);
+    EXPECT_EQ(NextFreeSlot(&g_Slots, PORT_LPT), 0);
+    EXPECT_EQ(NextFreeSlot(&g_Slots, 7), -1);
 }
 
 TEST_F(SlotsTest, QueriesRejectOutOfRangeIndexesAndBaseOne)
 {
-    EXPECT_EQ(IsSlotFree(PORT_COM, 9), 1);
-    EXPECT_EQ(IsSlotFree(PORT_COM, 10), 0);
-    EXPECT_EQ(IsSlotFree(PORT_COM, -1), 0);
-    EXPECT_EQ(IsSlotFree(PORT_LPT, 3), 0);
-    EXPECT_EQ(FindSlotByBase(PORT_COM, 1), -1);
-    EXPECT_EQ(FindSlotByBase(PORT_LPT, 1), -1);
+    EXPECT_EQ(IsSlotFree(&g_Slots, PORT_COM, 9), 1);
+    EXPECT_EQ(IsSlotFree(&g_Slots, PORT_COM, 10), 0);
+    EXPECT_EQ(IsSlotFree(&g_Slots, PORT_COM, -1), 0);
+    EXPECT_EQ(IsSlotFree(&g_Slots, PORT_LPT, 3), 0);
+    EXPECT_EQ(FindSlotByBase(&g_Slots, PORT_COM, 1), -1);
+    EXPECT_EQ(FindSlotByBase(&g_Slots, PORT_LPT, 1), -1);
     Bios(0, 0x2F8, 0, 0, 0, 0x278);
-    EXPECT_EQ(FindSlotByBase(PORT_COM, 0x2F9), 1);
-    EXPECT_EQ(FindSlotByBase(PORT_LPT, 0x278), 1);
-    EXPECT_EQ(FindSlotByBase(PORT_LPT, 0x2F8), -1);
+    EXPECT_EQ(FindSlotByBase(&g_Slots, PORT_COM, 0x2F9), 1);
+    EXPECT_EQ(FindSlotByBase(&g_Slots, PORT_LPT, 0x278), 1);
+    EXPECT_EQ(FindSlotByBase(&g_Slots, PORT_LPT, 0x2F8), -1);
 }
 
 TEST_F(SlotsTest, DeletePortNeedsTheBiosWordToMatch)
 {
     Bios(0, 0, 0, 0, 0x378, 0x278);
-    g_NextLptSlot = 3;
+    g_Slots.g_NextLptSlot = 3;
     g_Fake.bda[5] = 0x3BC;  // LPT2 word changed behind the slot's back
-    DeletePort(PORT_LPT, 0x278);
-    EXPECT_EQ(g_LptSlots[1].ioBase, 0x278);
+    DeletePort(&g_Slots, PORT_LPT, 0x278);
+    EXPECT_EQ(g_Slots.g_LptSlots[1].ioBase, 0x278);
     g_Fake.bda[5] = 0x278;
-    DeletePort(PORT_LPT, 0x279);
-    EXPECT_EQ(g_LptSlots[1].ioBase, 0);
+    DeletePort(&g_Slots, PORT_LPT, 0x279);
+    EXPECT_EQ(g_Slots.g_LptSlots[1].ioBase, 0);
     EXPECT_EQ(g_Fake.bda[5], 0);
-    EXPECT_EQ(g_NextLptSlot, 1);
-    EXPECT_EQ(g_Fake.output, "LPT1 exists\r\nLPT2 exists\r\n");  // no -delete -verbose
+    EXPECT_EQ(g_Slots.g_NextLptSlot, 1);
+    EXPECT_EQ(FakeOutput(), "LPT1 exists\r\nLPT2 exists\r\n");  // no -delete -verbose
 }
 
 TEST_F(SlotsTest, DeletePortPrintsOnlyUnderDeleteAndVerbose)
 {
     Bios(0, 0, 0x3E8, 0x2E8, 0);
+    FakeOutput();
     g_Fake.output.clear();
-    g_OptDelete = g_OptVerbose = 1;
-    DeletePort(PORT_COM, 0x3E8);
-    DeletePort(PORT_COM, 0x2E8);
-    EXPECT_EQ(g_Fake.output, "    Deleting COM3 at  3E8\r\n    Deleting COM4 at  2E8\r\n");
+    g_Options.g_OptDelete = g_Options.g_OptVerbose = 1;
+    DeletePort(&g_Slots, PORT_COM, 0x3E8);
+    DeletePort(&g_Slots, PORT_COM, 0x2E8);
+    EXPECT_EQ(FakeOutput(), "    Deleting COM3 at  3E8\r\n    Deleting COM4 at  2E8\r\n");
     EXPECT_EQ(g_Fake.bda[2], 0);
     EXPECT_EQ(g_Fake.bda[3], 0);
 }
 
 TEST_F(SlotsTest, DeletePortFreesComSlotsWithoutBiosWordsWithoutTouchingTheBda)
 {
-    g_ComSlots[6].ioBase = 0xD000;
-    g_ComSlots[6].irq = 5;
-    g_NextComSlot = 10;
+    g_Slots.g_ComSlots[6].ioBase = 0xD000;
+    g_Slots.g_ComSlots[6].irq = 5;
+    g_Slots.g_NextComSlot = 10;
     g_Fake.bda[0x0E / 2] = 0xD000;  // the word a naive slot*2 offset would reach
-    DeletePort(PORT_COM, 0xD000);
-    EXPECT_EQ(g_ComSlots[6].ioBase, 0);
-    EXPECT_EQ(g_NextComSlot, 6);
+    DeletePort(&g_Slots, PORT_COM, 0xD000);
+    EXPECT_EQ(g_Slots.g_ComSlots[6].ioBase, 0);
+    EXPECT_EQ(g_Slots.g_NextComSlot, 6);
     EXPECT_EQ(g_Fake.bda[0x0E / 2], 0xD000);
     for (uint16_t offset : g_Fake.bdaOffsetsTouched)
         EXPECT_LE(offset, 0x06);
@@ -115,18 +117,18 @@ TEST_F(SlotsTest, ClaimTakesOverBiosListedCardBasesOnlyUnderAddRemap)
         for (int16_t remap = 0; remap <= 1; remap++) {
             SetUp();
             Bios(0x3F8, 0, 0, 0x2E8, 0x378);
-            g_OptAdd = add;
-            g_OptRemap = remap;
-            g_IoBase[0] = 0x2E8;
-            g_IoBase[1] = 0x378;
-            g_IoBase[2] = 0x778;
-            ClaimBiosListedBases();
+            g_Options.g_OptAdd = add;
+            g_Options.g_OptRemap = remap;
+            g_Res.g_IoBase[0] = 0x2E8;
+            g_Res.g_IoBase[1] = 0x378;
+            g_Res.g_IoBase[2] = 0x778;
+            ClaimBiosListedBases(&g_Res, &g_Slots);
             bool claimed = add && remap;
-            EXPECT_EQ(g_ComSlots[3].preexisting, claimed ? 0 : 1);
-            EXPECT_EQ(g_ComSlots[3].ioBase, 0x2E8);
-            EXPECT_EQ(g_LptSlots[0].preexisting, claimed ? 0 : 1);
-            EXPECT_EQ(g_LptSlots[0].ecpBase, claimed ? 0x778 : 0);
-            EXPECT_EQ(g_ComSlots[0].preexisting, 1);
+            EXPECT_EQ(g_Slots.g_ComSlots[3].preexisting, claimed ? 0 : 1);
+            EXPECT_EQ(g_Slots.g_ComSlots[3].ioBase, 0x2E8);
+            EXPECT_EQ(g_Slots.g_LptSlots[0].preexisting, claimed ? 0 : 1);
+            EXPECT_EQ(g_Slots.g_LptSlots[0].ecpBase, claimed ? 0x778 : 0);
+            EXPECT_EQ(g_Slots.g_ComSlots[0].preexisting, 1);
         }
     }
 }
@@ -135,9 +137,9 @@ TEST_F(SlotsTest, WriteBackSkipsPreexistingSlotsAndClearsFreeOnes)
 {
     Bios(0x3F8, 0, 0, 0, 0x378);
     g_Fake.bda[1] = 0x1111;  // not the run's to keep: the slot is free and owned
-    g_ComSlots[2].ioBase = 0x3E8;
-    g_ComSlots[5].ioBase = 0xD000;
-    WriteBackBiosPorts();
+    g_Slots.g_ComSlots[2].ioBase = 0x3E8;
+    g_Slots.g_ComSlots[5].ioBase = 0xD000;
+    WriteBackBiosPorts(&g_Slots);
     EXPECT_EQ(g_Fake.bda[0], 0x3F8);
     EXPECT_EQ(g_Fake.bda[1], 0);
     EXPECT_EQ(g_Fake.bda[2], 0x3E8);

@@ -1,6 +1,6 @@
 // Reads numbers from a byte source exactly as the C library's
-// fscanf(stream, "%04x ") does with glibc. Pure code: linked into
-// TARVOKIN.COM and compiled for the host by the runtime tests.
+// fscanf(stream, "%04x ") does with glibc: how the custom base file is read
+// on every platform. Pure and freestanding.
 //
 // One read: skip white space; take an optional sign, then an optional "0x"
 // or "0X" after a leading 0 (the x itself is dropped), then hex digits, with
@@ -8,8 +8,8 @@
 // the white space after the number. A sign alone, or no digit at all, is no
 // number. A negative number is negated as an unsigned long, and the value is
 // kept to its low 16 bits.
-#ifndef TARVOKIN_DOS_HEX_SCAN_H
-#define TARVOKIN_DOS_HEX_SCAN_H
+#ifndef TARVOKIN_DRIVER_HEX_SCAN_H
+#define TARVOKIN_DRIVER_HEX_SCAN_H
 
 #include <stdint.h>
 

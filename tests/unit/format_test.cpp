@@ -1,4 +1,4 @@
-// The DOS formatter compiled for the host, compared with the C library's
+// The core's formatter compiled for the host, compared with the C library's
 // snprintf: every conversion the installer's sources use, at the edges of
 // 16 and 32 bits and with random values, plus flag and text combinations.
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "format.h"
+#include "driver/format.h"
 
 namespace {
 

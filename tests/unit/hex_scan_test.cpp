@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hex_scan.h"
+#include "driver/hex_scan.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "hex_scan.h"
+#include "driver/hex_scan.h"
 
 namespace {
 

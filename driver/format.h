@@ -1,11 +1,11 @@
-// printf-style formatting into a character sink. Pure code: it is linked into
-// TARVOKIN.COM and compiled for the host by the runtime tests.
+// printf-style formatting into a character sink: what Print writes on every
+// platform. Pure and freestanding.
 //
 // Conversions: d u x X s c %, flags '-' and '0', a decimal width, the length
 // modifier 'l'. The '0' flag pads numbers only (strings and characters are
 // padded with blanks, as the C library does); '-' wins over '0'.
-#ifndef TARVOKIN_DOS_FORMAT_H
-#define TARVOKIN_DOS_FORMAT_H
+#ifndef TARVOKIN_DRIVER_FORMAT_H
+#define TARVOKIN_DRIVER_FORMAT_H
 
 #include <stdarg.h>
 
