@@ -60,7 +60,7 @@ uint32_t PciFunction::Bar(int index) const {
     return static_cast<uint32_t>(Word(o)) | static_cast<uint32_t>(Word(o + 2)) << 16;
 }
 
-std::string PciFunction::Address() const {
+std::string PciAddressText(uint8_t bus, uint8_t dev, uint8_t fn) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02x:%02x.%x", bus, dev, fn);
     return buf;

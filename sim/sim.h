@@ -33,6 +33,9 @@ public:
 // PCI addresses bus << 8 | device << 3 | function, as the PCI BIOS takes them in BX.
 inline constexpr size_t kPciAddresses = 0x10000;
 
+// "bb:dd.f", lower-case hex as lspci prints a domain 0 function.
+std::string PciAddressText(uint8_t bus, uint8_t dev, uint8_t fn);
+
 // One PCI function: its 256-byte configuration space and what sits behind it.
 struct PciFunction {
     int line = 0;  // line of its [[function]] header (0 for dump functions)
@@ -49,7 +52,7 @@ struct PciFunction {
     size_t Key() const { return static_cast<size_t>(bus) << 8 | DevFn(); }
     uint16_t Word(int offset) const;
     uint32_t Bar(int index) const;
-    std::string Address() const;  // "bb:dd.f", lower-case hex as lspci prints it
+    std::string Address() const { return PciAddressText(bus, dev, fn); }
 };
 
 struct PciBios {

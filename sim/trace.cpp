@@ -6,20 +6,10 @@
 
 namespace sim {
 
-namespace {
-
-std::string AddressOf(uint16_t bx) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02x:%02x.%x", PciAddressBus(bx), PciAddressDevice(bx),
-                  PciAddressFunction(bx));
-    return buf;
-}
-
-}  // namespace
-
 void TracePciBios(FILE* sink, const Machine& m, const PciBiosRegs& before, const PciBiosRegs& after) {
     const bool answered = m.pci_bios.has_value();
-    const std::string address = AddressOf(before.bx);
+    const std::string address = PciAddressText(PciAddressBus(before.bx), PciAddressDevice(before.bx),
+                                               PciAddressFunction(before.bx));
     switch (before.ax) {
         case PCI_BIOS_PRESENT:
             std::fprintf(sink, "pci B101 -> AX=%04X BX=%04X CX=%04X DX=%04X CF=%u\n", after.ax,
