@@ -116,6 +116,10 @@ int main(int argc, char** argv) {
     app.add_option("words", o.words, "the installer's command line (after --)");
     try {
         app.parse(argc, argv);
+    } catch (const CLI::ExcludesError&) {
+        Error("--machine and --lspci exclude each other: the PC comes from a machine file or "
+              "from a dump");
+        return kSimError;
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
         Error(e.what());

@@ -182,7 +182,8 @@ TEST_F(Cli, LspciUsageErrorsAreOneLineAndStopTheRun) {
         std::string says;
     };
     const Case cases[] = {
-        {"--lspci " + dump + " --machine " + Quote(Machines("default.toml")), "excludes"},
+        {"--lspci " + dump + " --machine " + Quote(Machines("default.toml")),
+         "--machine and --lspci exclude each other"},
         {"--com 3F8 -- -v", "--com requires --lspci"},
         {"--plug loopback", "--plug requires --lspci"},
         {"--lspci " + dump + " --com 3F8,XYZ", "--com 3F8,XYZ: 'XYZ' is not a hexadecimal base"},
