@@ -5,6 +5,9 @@
 # listed (`-v`) and self-tested (`-test`). Windows repeat every 7,680
 # functions (the I/O space above 0x1000 in 8-port steps), so beyond that
 # several UARTs share a window, as after a careless remap.
+# Goal: every bus, device and function populated (65,536) runs in seconds;
+# function lookup and I/O decoding take constant time, so the run grows with
+# the installer's own work (with no plug, -test polls each UART 10,000 times).
 # Usage: bench/sim_functions_bench.sh [BUILD-DIR] [N...]   (defaults: build, 8000 16000 65536)
 # Each run is bounded by SIM_BENCH_TIMEOUT seconds (default 600).
 set -euo pipefail
