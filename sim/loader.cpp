@@ -10,6 +10,11 @@
 
 #include <toml++/toml.h>
 
+extern "C" {
+#include <pci/header.h>
+}
+
+#include "sim/hex.h"
 #include "sim/sim.h"
 
 namespace fs = std::filesystem;
@@ -28,11 +33,11 @@ unsigned HexDigit(char c) {
     return static_cast<unsigned>(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
 }
 
-std::string Hex(int64_t v) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(v));
-    return buf;
-}
+// Defaults of a [[function]] without a `config` dump: a serial controller
+// (class 0x07, subclass 0x00) on interrupt pin INTA#.
+constexpr uint16_t kDefaultClass = 0x0700;
+constexpr uint8_t kDefaultInterruptPin = PCI_INTERRUPT_PIN_FIRST;
+
 
 class Loader {
 public:
@@ -60,7 +65,8 @@ private:
         if (!n.is_integer() || !v)
             Fail(LineOf(n), std::string(key) + " must be an integer");
         if (*v < lo || *v > hi) {
-            std::string range = hex_range ? Hex(lo) + ".." + Hex(hi)
+            std::string range = hex_range ? Hex(static_cast<uint64_t>(lo)) + ".." +
+                                                Hex(static_cast<uint64_t>(hi))
                                           : std::to_string(lo) + ".." + std::to_string(hi);
             Fail(LineOf(n), std::string(key) + " " + std::to_string(*v) + " is out of range " +
                                 range);
@@ -147,7 +153,8 @@ void Loader::LoadBda(const toml::table& t, Machine& m) const {
         int words;
         uint16_t first_offset;
     };
-    for (const List& l : {List{"com", kBdaComWords, 0x00}, List{"lpt", kBdaLptWords, 0x08}}) {
+    for (const List& l : {List{"com", BDA_COM_WORDS, BDA_COM_OFFSET},
+                          List{"lpt", BDA_LPT_WORDS, BDA_LPT_OFFSET}}) {
         const toml::node* n = t.get(l.key);
         if (!n) continue;
         const toml::array& a = Array(*n, l.key);
@@ -179,7 +186,7 @@ void Loader::LoadConfigDump(const toml::node& n, PciFunction& f) const {
             if (!std::isxdigit(static_cast<unsigned char>(row[k])))
                 bad("offset '" + row.substr(i, colon - i) + "' is not hexadecimal");
             offset = offset * 16 + HexDigit(row[k]);
-            if (offset > 0xFF) bad("offset beyond 0xFF");
+            if (offset >= PCI_CONFIG_SIZE) bad("offset beyond 0xFF");
         }
         std::istringstream bytes(row.substr(colon + 1));
         std::string token;
@@ -187,7 +194,7 @@ void Loader::LoadConfigDump(const toml::node& n, PciFunction& f) const {
             if (token.size() != 2 || !std::isxdigit(static_cast<unsigned char>(token[0])) ||
                 !std::isxdigit(static_cast<unsigned char>(token[1])))
                 bad("'" + token + "' is not a two-digit hex byte");
-            if (offset > 0xFF) bad("bytes run beyond offset 0xFF");
+            if (offset >= PCI_CONFIG_SIZE) bad("bytes run beyond offset 0xFF");
             f.config[offset++] = static_cast<uint8_t>(HexDigit(token[0]) * 16 + HexDigit(token[1]));
         }
     }
@@ -205,50 +212,52 @@ Port Loader::LoadPort(const toml::table& t) const {
     if (!kind) Fail(p.line, "port without kind (uart, parallel or ecp)");
     std::string k = String(*kind, "kind");
     if (k == "uart") {
-        p.kind = PortKind::kUart;
+        p.model = UartModel{};
     } else if (k == "parallel") {
-        p.kind = PortKind::kParallel;
+        p.model = ParallelModel{};
     } else if (k == "ecp") {
-        p.kind = PortKind::kEcp;
+        p.model = EcpModel{};
     } else {
         Fail(LineOf(*kind), "unknown kind '" + k + "' (uart, parallel or ecp)");
     }
     const toml::node* bar = t.get("bar");
     if (!bar) Fail(p.line, "port without bar");
-    p.bar = static_cast<int>(Int(*bar, "bar", 0, 5, false));
+    p.bar = static_cast<int>(Int(*bar, "bar", 0, PCI_BAR_COUNT - 1, false));
     if (auto* n = t.get("offset")) p.offset = Word(*n, "offset");
 
     if (auto* n = t.get("plug")) {
-        if (p.kind == PortKind::kEcp) Fail(LineOf(*n), "plug is not for ecp ports");
+        if (p.Kind() == PortKind::kEcp) Fail(LineOf(*n), "plug is not for ecp ports");
         std::string plug = String(*n, "plug");
-        if (plug == "loopback") {
-            p.loopback = true;
-        } else if (plug != "none") {
+        if (plug != "loopback" && plug != "none")
             Fail(LineOf(*n), "unknown plug '" + plug + "' (loopback or none)");
-        }
+        const bool loopback = plug == "loopback";
+        if (UartModel* u = p.As<UartModel>()) u->loopback = loopback;
+        if (ParallelModel* l = p.As<ParallelModel>()) l->loopback = loopback;
     }
     struct Fault {
         const char* key;
-        bool Port::*flag;
+        bool UartModel::*flag;
     };
-    for (const Fault& f : {Fault{"stuck_dsr", &Port::stuck_dsr}, Fault{"no_ri", &Port::no_ri},
-                           Fault{"no_dcd", &Port::no_dcd}, Fault{"no_cts", &Port::no_cts},
-                           Fault{"rx_always_ready", &Port::rx_always_ready},
-                           Fault{"corrupt_data", &Port::corrupt_data}}) {
+    for (const Fault& f :
+         {Fault{"stuck_dsr", &UartModel::stuck_dsr}, Fault{"no_ri", &UartModel::no_ri},
+          Fault{"no_dcd", &UartModel::no_dcd}, Fault{"no_cts", &UartModel::no_cts},
+          Fault{"rx_always_ready", &UartModel::rx_always_ready},
+          Fault{"corrupt_data", &UartModel::corrupt_data}}) {
         const toml::node* n = t.get(f.key);
         if (!n) continue;
-        if (p.kind != PortKind::kUart)
-            Fail(LineOf(*n), std::string(f.key) + " is only for uart ports, not " + k);
-        p.*f.flag = Bool(*n, f.key);
+        UartModel* u = p.As<UartModel>();
+        if (!u) Fail(LineOf(*n), std::string(f.key) + " is only for uart ports, not " + k);
+        u->*f.flag = Bool(*n, f.key);
     }
     if (auto* n = t.get("idle_status")) {
-        if (p.kind != PortKind::kParallel)
-            Fail(LineOf(*n), "idle_status is only for parallel ports, not " + k);
-        p.idle_status = Byte(*n, "idle_status");
+        ParallelModel* l = p.As<ParallelModel>();
+        if (!l) Fail(LineOf(*n), "idle_status is only for parallel ports, not " + k);
+        l->idle_status = Byte(*n, "idle_status");
     }
     if (auto* n = t.get("ecr")) {
-        if (p.kind != PortKind::kEcp) Fail(LineOf(*n), "ecr is only for ecp ports, not " + k);
-        p.ecr = Byte(*n, "ecr");
+        EcpModel* e = p.As<EcpModel>();
+        if (!e) Fail(LineOf(*n), "ecr is only for ecp ports, not " + k);
+        e->ecr = Byte(*n, "ecr");
     }
     return p;
 }
@@ -282,30 +291,33 @@ PciFunction Loader::LoadFunction(const toml::table& t) const {
     // Without a config dump the defaults apply; with one, only named fields
     // replace its bytes.
     if (!config) {
-        put_word(0x0A, 0x0700);
-        put_byte(0x3D, 1);
+        put_word(PCI_CLASS_DEVICE, kDefaultClass);
+        put_byte(PCI_INTERRUPT_PIN, kDefaultInterruptPin);
     }
     if (auto* n = t.get("vendor")) {
         uint16_t v = Word(*n, "vendor");
-        put_word(0x00, v);
-        if (!config) put_word(0x2C, v);
+        put_word(PCI_VENDOR_ID, v);
+        if (!config) put_word(PCI_SUBSYSTEM_VENDOR_ID, v);
     }
-    if (auto* n = t.get("device")) put_word(0x02, Word(*n, "device"));
-    if (auto* n = t.get("subsystem_vendor")) put_word(0x2C, Word(*n, "subsystem_vendor"));
-    if (auto* n = t.get("subsystem")) put_word(0x2E, Word(*n, "subsystem"));
-    if (auto* n = t.get("revision")) put_byte(0x08, Byte(*n, "revision"));
-    if (auto* n = t.get("class")) put_word(0x0A, Word(*n, "class"));
-    if (auto* n = t.get("header_type")) put_byte(0x0E, Byte(*n, "header_type"));
-    if (auto* n = t.get("irq_line")) put_byte(0x3C, Byte(*n, "irq_line"));
-    if (auto* n = t.get("irq_pin")) put_byte(0x3D, Byte(*n, "irq_pin"));
+    if (auto* n = t.get("device")) put_word(PCI_DEVICE_ID, Word(*n, "device"));
+    if (auto* n = t.get("subsystem_vendor"))
+        put_word(PCI_SUBSYSTEM_VENDOR_ID, Word(*n, "subsystem_vendor"));
+    if (auto* n = t.get("subsystem")) put_word(PCI_SUBSYSTEM_ID, Word(*n, "subsystem"));
+    if (auto* n = t.get("revision")) put_byte(PCI_REVISION_ID, Byte(*n, "revision"));
+    if (auto* n = t.get("class")) put_word(PCI_CLASS_DEVICE, Word(*n, "class"));
+    if (auto* n = t.get("header_type")) put_byte(PCI_HEADER_TYPE, Byte(*n, "header_type"));
+    if (auto* n = t.get("irq_line")) put_byte(PCI_INTERRUPT_LINE, Byte(*n, "irq_line"));
+    if (auto* n = t.get("irq_pin")) put_byte(PCI_INTERRUPT_PIN, Byte(*n, "irq_pin"));
     if (auto* n = t.get("bars")) {
         const toml::array& bars = Array(*n, "bars");
-        if (bars.size() > 6)
-            Fail(LineOf(*n), "bars has " + std::to_string(bars.size()) + " entries, at most 6");
+        if (bars.size() > PCI_BAR_COUNT)
+            Fail(LineOf(*n), "bars has " + std::to_string(bars.size()) + " entries, at most " +
+                                 std::to_string(PCI_BAR_COUNT));
         for (size_t i = 0; i < bars.size(); ++i) {
             auto v = static_cast<uint32_t>(Int(bars[i], "bars entry", 0, 0xFFFFFFFF, true));
-            put_word(static_cast<int>(0x10 + 4 * i), static_cast<uint16_t>(v));
-            put_word(static_cast<int>(0x12 + 4 * i), static_cast<uint16_t>(v >> 16));
+            int o = PCI_BASE_ADDRESS_0 + PCI_BAR_SIZE * static_cast<int>(i);
+            put_word(o, static_cast<uint16_t>(v));
+            put_word(o + 2, static_cast<uint16_t>(v >> 16));
         }
     }
     if (auto* n = t.get("fail_offsets")) {
@@ -340,24 +352,23 @@ Machine Loader::Load(const std::string& text) {
     if (auto* n = root.get("description")) m.description = String(*n, "description");
     if (auto* n = root.get("pci_bios")) LoadPciBios(Table(*n, "pci_bios"), m);
     if (auto* n = root.get("bda")) LoadBda(Table(*n, "bda"), m);
+    // Line of the [[function]] at each PCI address (0: none yet).
+    std::vector<int> line_at(kPciAddresses, 0);
     if (auto* n = root.get("function")) {
         for (const toml::node& t : TableArray(*n, "function")) {
             PciFunction f = LoadFunction(*t.as_table());
-            for (const PciFunction& other : m.functions)
-                if (other.bus == f.bus && other.DevFn() == f.DevFn())
-                    Fail(f.line, "function " + f.Address() + " is already defined on line " +
-                                     std::to_string(other.line));
+            int& line = line_at[f.Key()];
+            if (line != 0)
+                Fail(f.line, "function " + f.Address() + " is already defined on line " +
+                                 std::to_string(line));
+            line = f.line;
             m.functions.push_back(std::move(f));
         }
     }
     // A [[function]] replaces a dump function at its address.
     auto& dump = m.dump_functions;
     dump.erase(std::remove_if(dump.begin(), dump.end(),
-                              [&](const PciFunction& d) {
-                                  for (const PciFunction& f : m.functions)
-                                      if (f.bus == d.bus && f.DevFn() == d.DevFn()) return true;
-                                  return false;
-                              }),
+                              [&](const PciFunction& d) { return line_at[d.Key()] != 0; }),
                dump.end());
     return m;
 }

@@ -1,5 +1,8 @@
-// Machine model: configuration space lookup, BIOS data area image, I/O
-// decoding through the functions' BARs and the port devices.
+// Machine model: configuration space lookup by address, the BIOS data area
+// image, and I/O decoding through the functions' BARs to the port devices.
+// Lookups take constant time: an index by PCI address and an I/O decoder
+// that follows every BAR change.
+#include <algorithm>
 #include <cstdio>
 
 #include "sim/sim.h"
@@ -13,8 +16,30 @@ std::string FormatError(const std::string& file, int line, const std::string& me
     return file + ": " + message;
 }
 
-// Receive FIFO depth of a 16550; further bytes are lost (overrun).
-constexpr size_t kFifoDepth = 16;
+constexpr size_t kIoPorts = IO_SPACE_END;
+
+// The first port of a device's window as a BAR value places it; false while
+// the BAR does not decode I/O.
+bool WindowStart(uint32_t bar_value, uint16_t offset, uint32_t* first) {
+    if (!PciBarIsDecodedIo(bar_value)) return false;
+    *first = PciIoBarWindow(bar_value) + offset;
+    return true;
+}
+
+int BarOf(int offset) { return (offset - PCI_CFG_BASE_ADDRESS_0) / PCI_BAR_SIZE; }
+
+bool IsBarByte(int offset) {
+    return offset >= PCI_CFG_BASE_ADDRESS_0 && offset < PCI_CFG_BASE_ADDRESS_END;
+}
+
+const char* AnswerName(PortKind kind) {
+    switch (kind) {
+        case PortKind::kUart: return "UART";
+        case PortKind::kParallel: return "parallel";
+        case PortKind::kEcp: return "ECP block";
+    }
+    return "?";
+}
 
 }  // namespace
 
@@ -24,132 +49,6 @@ MachineError::MachineError(const std::string& file_, int line_, const std::strin
       line(line_),
       message(message_) {}
 
-const char* PortKindName(PortKind kind) {
-    switch (kind) {
-        case PortKind::kUart: return "uart";
-        case PortKind::kParallel: return "parallel";
-        case PortKind::kEcp: return "ecp";
-    }
-    return "?";
-}
-
-// ---- 16550 -----------------------------------------------------------------
-
-uint8_t Port::ModemStatus() const {
-    bool dtr = uart.mcr & 0x01;
-    bool rts = uart.mcr & 0x02;
-    bool cts = loopback && rts;
-    bool dsr = loopback && dtr;
-    bool ri = loopback && dtr;
-    bool dcd = loopback && rts;
-    if (stuck_dsr) dsr = true;
-    if (no_ri) ri = false;
-    if (no_dcd) dcd = false;
-    if (no_cts) cts = false;
-    return static_cast<uint8_t>((cts ? 0x10 : 0) | (dsr ? 0x20 : 0) | (ri ? 0x40 : 0) |
-                                (dcd ? 0x80 : 0));
-}
-
-uint8_t Port::LineStatus() {
-    // Bytes sent through the plug have arrived by the time the line status
-    // is looked at.
-    while (!uart.in_flight.empty()) {
-        if (uart.rx.size() < kFifoDepth) uart.rx.push_back(uart.in_flight.front());
-        uart.in_flight.pop_front();
-    }
-    bool ready = !uart.rx.empty() || rx_always_ready;
-    return static_cast<uint8_t>(0x60 | (ready ? 0x01 : 0));
-}
-
-// ---- parallel port -----------------------------------------------------------
-
-uint8_t Port::ParallelStatus() const {
-    if (!loopback) return idle_status;
-    // nStrobe -> Select, nAutoFd -> PError, nInit -> nAck, nSelectIn -> Busy,
-    // through the inverting bits of both registers.
-    unsigned i = lpt_control & 0x0F;
-    unsigned high = ((i & 0x0C) << 4) | ((~(i << 4)) & 0x30);
-    return static_cast<uint8_t>(high | 0x0F);
-}
-
-uint8_t Port::Read(int reg) {
-    switch (kind) {
-        case PortKind::kUart: {
-            bool dlab = uart.lcr & 0x80;
-            switch (reg) {
-                case 0:
-                    if (dlab) return uart.dll;
-                    if (uart.rx.empty()) return 0x00;
-                    {
-                        uint8_t b = uart.rx.front();
-                        uart.rx.pop_front();
-                        return b;
-                    }
-                case 1: return dlab ? uart.dlm : uart.ier;
-                case 2: return static_cast<uint8_t>(0x01 | ((uart.fcr & 0x01) ? 0xC0 : 0));
-                case 3: return uart.lcr;
-                case 4: return uart.mcr & 0x1F;
-                case 5: return LineStatus();
-                case 6: return ModemStatus();
-                default: return uart.scr;
-            }
-        }
-        case PortKind::kParallel:
-            switch (reg) {
-                case 0: return lpt_data;
-                case 1: return ParallelStatus();
-                default: return static_cast<uint8_t>(0xC0 | lpt_control);
-            }
-        case PortKind::kEcp:
-            return reg == 2 ? ecr : 0xFF;
-    }
-    return 0xFF;
-}
-
-void Port::Write(int reg, uint8_t value) {
-    switch (kind) {
-        case PortKind::kUart: {
-            bool dlab = uart.lcr & 0x80;
-            switch (reg) {
-                case 0:
-                    if (dlab) {
-                        uart.dll = value;
-                    } else if (loopback) {
-                        uart.in_flight.push_back(corrupt_data ? value ^ 0x01 : value);
-                    }
-                    break;
-                case 1:
-                    if (dlab) {
-                        uart.dlm = value;
-                    } else {
-                        uart.ier = value & 0x0F;
-                    }
-                    break;
-                case 2:
-                    uart.fcr = value;
-                    if (value & 0x02) uart.rx.clear();
-                    if (value & 0x04) uart.in_flight.clear();
-                    break;
-                case 3: uart.lcr = value; break;
-                case 4: uart.mcr = value; break;
-                case 7: uart.scr = value; break;
-                default: break;  // LSR, MSR: read-only here
-            }
-            break;
-        }
-        case PortKind::kParallel:
-            if (reg == 0) lpt_data = value;
-            if (reg == 2) lpt_control = value;
-            break;
-        case PortKind::kEcp:
-            if (reg == 2) {
-                ecr = value;
-                ecr_writes.push_back(value);
-            }
-            break;
-    }
-}
-
 // ---- PCI functions ---------------------------------------------------------
 
 uint16_t PciFunction::Word(int offset) const {
@@ -157,26 +56,108 @@ uint16_t PciFunction::Word(int offset) const {
 }
 
 uint32_t PciFunction::Bar(int index) const {
-    int o = 0x10 + 4 * index;
-    return static_cast<uint32_t>(config[o]) | static_cast<uint32_t>(config[o + 1]) << 8 |
-           static_cast<uint32_t>(config[o + 2]) << 16 | static_cast<uint32_t>(config[o + 3]) << 24;
+    int o = PciBarOffset(static_cast<uint16_t>(index));
+    return static_cast<uint32_t>(Word(o)) | static_cast<uint32_t>(Word(o + 2)) << 16;
 }
 
-std::string PciFunction::Address() const {
+std::string PciAddressText(uint8_t bus, uint8_t dev, uint8_t fn) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02x:%02x.%x", bus, dev, fn);
     return buf;
 }
 
-// ---- machine ---------------------------------------------------------------
+// ---- index and I/O decoder ---------------------------------------------------
+
+PciFunction& Machine::Slot(uint32_t slot) {
+    return slot < functions.size() ? functions[slot] : dump_functions[slot - functions.size()];
+}
+
+uint32_t Machine::SlotOf(const PciFunction& f) const {
+    if (!functions.empty() && &f >= &functions.front() && &f <= &functions.back())
+        return static_cast<uint32_t>(&f - functions.data());
+    return static_cast<uint32_t>(functions.size() + (&f - dump_functions.data()));
+}
+
+void Machine::MapPort(uint32_t slot, uint32_t port_index, uint32_t bar_value, bool add) {
+    const Port& p = Slot(slot).ports[port_index];
+    uint32_t first;
+    if (!WindowStart(bar_value, p.offset, &first)) return;
+    const DeviceRef ref{slot, port_index};
+    for (uint32_t a = first; a < first + static_cast<uint32_t>(p.Size()) && a < kIoPorts; ++a) {
+        std::vector<DeviceRef>& at = io_decoder_[a];
+        auto pos = std::lower_bound(at.begin(), at.end(), ref);
+        if (add) {
+            at.insert(pos, ref);
+        } else if (pos != at.end() && !(ref < *pos)) {
+            at.erase(pos);
+        }
+    }
+}
+
+void Machine::Index() {
+    if (indexed_functions_ == functions.size() && indexed_dump_ == dump_functions.size()) return;
+    slot_by_address_.assign(kPciAddresses, kNoFunction);
+    io_decoder_.assign(kIoPorts, {});
+    const uint32_t slots = static_cast<uint32_t>(functions.size() + dump_functions.size());
+    // From the last slot to the first, so a [[function]] wins over a dump
+    // function at its address.
+    for (uint32_t slot = slots; slot-- > 0;) {
+        const PciFunction& f = Slot(slot);
+        slot_by_address_[f.Key()] = slot;
+    }
+    for (uint32_t slot = 0; slot < slots; ++slot) {
+        PciFunction& f = Slot(slot);
+        for (uint32_t i = 0; i < f.ports.size(); ++i) MapPort(slot, i, f.Bar(f.ports[i].bar), true);
+    }
+    indexed_functions_ = functions.size();
+    indexed_dump_ = dump_functions.size();
+}
 
 PciFunction* Machine::FindFunction(uint8_t bus, uint8_t devfn) {
-    for (auto& f : functions)
-        if (f.bus == bus && f.DevFn() == devfn) return &f;
-    for (auto& f : dump_functions)
-        if (f.bus == bus && f.DevFn() == devfn) return &f;
-    return nullptr;
+    Index();
+    uint32_t slot = slot_by_address_[static_cast<size_t>(bus) << 8 | devfn];
+    return slot == kNoFunction ? nullptr : &Slot(slot);
 }
+
+// ---- configuration writes ------------------------------------------------------
+
+void Machine::MoveWindows(PciFunction& f, int bar, uint32_t old_value) {
+    const uint32_t slot = SlotOf(f);
+    for (uint32_t i = 0; i < f.ports.size(); ++i) {
+        if (f.ports[i].bar != bar) continue;
+        MapPort(slot, i, old_value, false);
+        MapPort(slot, i, f.Bar(bar), true);
+    }
+}
+
+std::string Machine::WhatAnswers(const PciFunction& f, int bar) const {
+    std::string names;
+    for (const Port& p : f.ports) {
+        if (p.bar != bar) continue;
+        if (!names.empty()) names += ", ";
+        names += AnswerName(p.Kind());
+    }
+    return names.empty() ? "nothing" : names;
+}
+
+void Machine::WriteConfig(PciFunction& f, int offset, uint8_t value) {
+    Index();
+    f.written = true;
+    if (!IsBarByte(offset)) {
+        f.config[offset] = value;
+        return;
+    }
+    if (f.ignore_bar_writes) return;
+    const int bar = BarOf(offset);
+    const uint32_t old_value = f.Bar(bar);
+    f.config[offset] = value;
+    const uint32_t new_value = f.Bar(bar);
+    if (new_value == old_value) return;
+    MoveWindows(f, bar, old_value);
+    changes.Bar(f.Address(), bar, old_value, new_value, WhatAnswers(f, bar));
+}
+
+// ---- BIOS data area ------------------------------------------------------------
 
 uint16_t Machine::BdaWord(uint16_t offset) const {
     uint8_t lo = offset < bda.size() ? bda[offset] : 0;
@@ -189,38 +170,68 @@ void Machine::SetBdaWord(uint16_t offset, uint16_t value) {
     if (offset + 1u < bda.size()) bda[offset + 1u] = static_cast<uint8_t>(value >> 8);
 }
 
+void Machine::WriteBdaWord(uint16_t offset, uint16_t value) {
+    uint16_t old_value = BdaWord(offset);
+    SetBdaWord(offset, value);
+    changes.Bda(offset, old_value, BdaWord(offset));
+}
+
+// ---- port I/O --------------------------------------------------------------------
+
+uint8_t Machine::In(uint16_t port) {
+    Index();
+    const std::vector<DeviceRef>& at = io_decoder_[port];
+    if (at.empty()) return 0xFF;  // nothing decodes it: the bus floats high
+    // Overlapping windows: the first device in file order answers.
+    PciFunction& f = Slot(at.front().slot);
+    Port& p = f.ports[at.front().port];
+    uint32_t first = 0;
+    WindowStart(f.Bar(p.bar), p.offset, &first);
+    return p.Read(static_cast<int>(port - first));
+}
+
+void Machine::Out(uint16_t port, uint8_t value) {
+    Index();
+    // Every device whose window holds the port takes the write.
+    for (const DeviceRef& ref : io_decoder_[port]) {
+        PciFunction& f = Slot(ref.slot);
+        Port& p = f.ports[ref.port];
+        uint32_t first = 0;
+        WindowStart(f.Bar(p.bar), p.offset, &first);
+        const int reg = static_cast<int>(port - first);
+        EcpModel* ecp = p.As<EcpModel>();
+        const uint8_t old_ecr = ecp ? ecp->ecr : 0;
+        p.Write(reg, value);
+        if (ecp && reg == ECR_OFFSET)
+            changes.Ecr(f.Address(), p.bar, p.offset, port, old_ecr, ecp->ecr);
+    }
+}
+
+// ---- what a saved machine keeps of the dump ----------------------------------------
+
 namespace {
 
-// The I/O window of `port` as its BAR now stands: false while the BAR is not
-// an I/O BAR below 64K.
-bool Window(const PciFunction& f, const Port& p, uint32_t* first) {
-    uint32_t bar = f.Bar(p.bar);
-    if (!(bar & 1) || (bar >> 16) != 0) return false;
-    *first = (bar & 0xFFFCu) + p.offset;
-    return true;
+std::vector<const PciFunction*> InAddressOrder(std::vector<const PciFunction*> list) {
+    std::sort(list.begin(), list.end(), [](const PciFunction* a, const PciFunction* b) {
+        return a->Key() < b->Key();
+    });
+    return list;
 }
 
 }  // namespace
 
-uint8_t Machine::In(uint16_t port) {
-    for (auto& f : functions) {
-        for (auto& p : f.ports) {
-            uint32_t first;
-            if (Window(f, p, &first) && port >= first && port < first + p.Size())
-                return p.Read(static_cast<int>(port - first));
-        }
-    }
-    return 0xFF;
+std::vector<const PciFunction*> Machine::WrittenDumpFunctions() const {
+    std::vector<const PciFunction*> list;
+    for (const PciFunction& f : dump_functions)
+        if (f.written) list.push_back(&f);
+    return InAddressOrder(list);
 }
 
-void Machine::Out(uint16_t port, uint8_t value) {
-    for (auto& f : functions) {
-        for (auto& p : f.ports) {
-            uint32_t first;
-            if (Window(f, p, &first) && port >= first && port < first + p.Size())
-                p.Write(static_cast<int>(port - first), value);
-        }
-    }
+std::vector<const PciFunction*> Machine::DumpFunctionsToKeep() const {
+    std::vector<const PciFunction*> list;
+    for (const PciFunction& f : dump_functions)
+        if (f.written || !f.ports.empty()) list.push_back(&f);
+    return InAddressOrder(list);
 }
 
 }  // namespace sim

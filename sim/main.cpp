@@ -1,5 +1,6 @@
 // tarvokin-sim: runs the installer against a simulated PC described by a
-// machine file, then reports the machine as the run left it.
+// machine file or a pciutils dump, then reports the machine as the run left
+// it.
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "sim/dump_machine.h"
 #include "sim/sim.h"
 
 namespace fs = std::filesystem;
@@ -46,58 +48,114 @@ bool WriteFile(const std::string& path, const std::string& text, const char* wha
     return true;
 }
 
+void Error(const std::string& message) {
+    std::fprintf(stderr, "tarvokin-sim: %s\n", message.c_str());
+}
+
+struct Options {
+    std::string machine_file, lspci_file, state_file, save_file;
+    std::string com = "3F8", lpt = "378", plug = "none";
+    bool trace = false, changes = false;
+    std::vector<std::string> words;
+};
+
+// Words CLI11 took as positional: only those after "--" belong to the
+// installer; a stray word before it is an error.
+bool WordsCameAfterDashes(int argc, char** argv, const std::vector<std::string>& words) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--") == 0) return words.size() == static_cast<size_t>(argc - i - 1);
+    return words.empty();
+}
+
+// The --lspci machine; false (with the message printed) when it cannot start.
+bool BuildDumpMachine(const Options& o, sim::Machine* machine) {
+    sim::DumpMachineOptions d;
+    std::string why;
+    if (!sim::ParseBaseList(o.com, BDA_COM_WORDS, &d.com, &why)) {
+        Error("--com " + o.com + ": " + why);
+        return false;
+    }
+    if (!sim::ParseBaseList(o.lpt, BDA_LPT_WORDS, &d.lpt, &why)) {
+        Error("--lpt " + o.lpt + ": " + why);
+        return false;
+    }
+    d.loopback = o.plug == "loopback";
+    try {
+        *machine = sim::MachineFromDump(o.lspci_file, d);
+    } catch (const sim::MachineError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return false;
+    }
+    if (sim::CardFunctionCount(*machine) == 0)
+        Error(o.lspci_file + " holds no card functions; running anyway");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Everything after the first "--" belongs to the installer, unchanged.
-    std::vector<std::string> words;
-    int own = argc;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0) {
-            own = i;
-            words.assign(argv + i + 1, argv + argc);
-            break;
+    CLI::App app{"Runs the Tarvokin installer against a simulated PC.", "tarvokin-sim"};
+    app.footer("Words after -- are handed to the installer unchanged.");
+    Options o;
+    CLI::Option* machine =
+        app.add_option("--machine", o.machine_file, "machine file (default: machines/default.toml)");
+    CLI::Option* lspci = app.add_option(
+        "--lspci", o.lspci_file, "run on the PC a pciutils dump (lspci -xxx) describes");
+    lspci->excludes(machine);
+    app.add_option("--com", o.com, "with --lspci: BIOS COM table, hex bases or none (default 3F8)")
+        ->needs(lspci);
+    app.add_option("--lpt", o.lpt, "with --lspci: BIOS LPT table, hex bases or none (default 378)")
+        ->needs(lspci);
+    app.add_option("--plug", o.plug, "with --lspci: plug on every card port (loopback or none)")
+        ->check(CLI::IsMember({"loopback", "none"}))
+        ->needs(lspci);
+    app.add_option("--state", o.state_file, "write the machine state after the run as JSON");
+    app.add_option("--save", o.save_file, "write a machine file of the machine after the run");
+    app.add_flag("--trace", o.trace, "log PCI BIOS calls, BIOS data area and I/O accesses to stderr");
+    app.add_flag("--changes", o.changes, "after the run, list its changes to the PC on stderr");
+    app.add_option("words", o.words, "the installer's command line (after --)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ExcludesError&) {
+        Error("--machine and --lspci exclude each other: the PC comes from a machine file or "
+              "from a dump");
+        return kSimError;
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);
+        Error(e.what());
+        return kSimError;
+    }
+    if (!WordsCameAfterDashes(argc, argv, o.words)) {
+        Error("unexpected argument '" + o.words.front() + "' (the installer's words go after --)");
+        return kSimError;
+    }
+    if (o.state_file == "-") {
+        Error("--state - is not allowed: standard output belongs to the installer");
+        return kSimError;
+    }
+
+    sim::Machine m;
+    if (!o.lspci_file.empty()) {
+        if (!BuildDumpMachine(o, &m)) return kSimError;
+    } else {
+        if (o.machine_file.empty()) o.machine_file = DefaultMachine();
+        try {
+            m = sim::LoadMachine(o.machine_file);
+        } catch (const sim::MachineError& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return kSimError;
         }
     }
 
-    CLI::App app{"Runs the Tarvokin installer against a simulated PC.", "tarvokin-sim"};
-    app.footer("Words after -- are handed to the installer unchanged.");
-    std::string machine_file, state_file, save_file;
-    bool trace = false;
-    app.add_option("--machine", machine_file, "machine file (default: machines/default.toml)");
-    app.add_option("--state", state_file, "write the machine state after the run as JSON");
-    app.add_option("--save", save_file, "write a machine file of the machine after the run");
-    app.add_flag("--trace", trace, "log PCI BIOS calls, BIOS data area and I/O accesses to stderr");
-    try {
-        app.parse(own, argv);
-    } catch (const CLI::ParseError& e) {
-        int code = app.exit(e);
-        return code == 0 ? 0 : kSimError;
-    }
-    if (state_file == "-") {
-        std::fprintf(stderr,
-                     "tarvokin-sim: --state - is not allowed: standard output belongs to the "
-                     "installer\n");
-        return kSimError;
-    }
-    if (machine_file.empty()) machine_file = DefaultMachine();
-
-    sim::Machine machine;
-    try {
-        machine = sim::LoadMachine(machine_file);
-    } catch (const sim::MachineError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return kSimError;
-    }
-
-    if (trace) sim::SimSetTrace(stderr);
-    int status = sim::RunInstaller(machine, words) & 0xFF;
+    if (o.trace) sim::SimSetTrace(stderr);
+    int status = sim::RunInstaller(m, o.words) & 0xFF;
     sim::SimSetTrace(nullptr);
+    if (o.changes) std::fputs(sim::ChangesText(m.changes.List()).c_str(), stderr);
 
-    if (!state_file.empty() && !WriteFile(state_file, sim::StateJson(machine, status), "state"))
+    if (!o.state_file.empty() &&
+        !WriteFile(o.state_file, sim::StateJson(m, status, o.changes), "state"))
         return kSimError;
-    if (!save_file.empty() &&
-        !WriteFile(save_file, sim::SavedMachineToml(machine, save_file), "machine"))
+    if (!o.save_file.empty() && !WriteFile(o.save_file, sim::SavedMachineToml(m, o.save_file), "machine"))
         return kSimError;
     return status;
 }

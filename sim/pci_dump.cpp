@@ -45,9 +45,10 @@ void OnPciWarning(char* msg, ...) {
 
 void OnPciDebug(char*, ...) {}
 
+
 struct RawFunction {
     int bus, dev, fn;
-    uint8_t config[256];
+    uint8_t config[PCI_CONFIG_SIZE];
 };
 
 // Fills `out` from the dump; returns false with g_pci_message set on failure.
@@ -78,7 +79,7 @@ bool ReadDump(const char* path, std::vector<RawFunction>* out) {
         raw.bus = d->bus;
         raw.dev = d->dev;
         raw.fn = d->func;
-        for (int i = 0; i < 256; ++i) raw.config[i] = pci_read_byte(d, i);
+        for (int i = 0; i < PCI_CONFIG_SIZE; ++i) raw.config[i] = pci_read_byte(d, i);
         out->push_back(raw);
     }
     pci_cleanup(access);
@@ -93,16 +94,17 @@ std::vector<PciFunction> ReadPciDump(const std::string& path) {
     // libpci lists devices last-read first; keep the dump's own order, and
     // the first entry where one address appears twice.
     std::vector<PciFunction> ordered;
+    std::vector<bool> seen(kPciAddresses);
     for (auto it = raw.rbegin(); it != raw.rend(); ++it) {
         PciFunction f;
         f.bus = static_cast<uint8_t>(it->bus);
         f.dev = static_cast<uint8_t>(it->dev);
         f.fn = static_cast<uint8_t>(it->fn);
         std::copy(std::begin(it->config), std::end(it->config), f.config.begin());
-        bool seen = false;
-        for (const PciFunction& o : ordered)
-            if (o.bus == f.bus && o.DevFn() == f.DevFn()) seen = true;
-        if (!seen) ordered.push_back(f);
+        const size_t key = f.Key();
+        if (seen[key]) continue;
+        seen[key] = true;
+        ordered.push_back(f);
     }
     return ordered;
 }

@@ -7,11 +7,16 @@
 #include <bitset>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "pci/pci_bios_call.h"
+#include "pci/pci_config_regs.h"
+#include "ports/bda_layout.h"
+#include "sim/changes.h"
+#include "sim/port_models.h"
 
 namespace sim {
 
@@ -25,63 +30,29 @@ public:
     std::string message;
 };
 
-enum class PortKind { kUart, kParallel, kEcp };
+// PCI addresses bus << 8 | device << 3 | function, as the PCI BIOS takes them in BX.
+inline constexpr size_t kPciAddresses = 0x10000;
 
-const char* PortKindName(PortKind kind);
-
-// 16550 registers and the bytes on their way through a loopback plug.
-struct UartRegs {
-    uint8_t dll = 0, dlm = 0, ier = 0, fcr = 0, lcr = 0, mcr = 0, scr = 0;
-    std::deque<uint8_t> in_flight;  // written, visible at the next LSR read
-    std::deque<uint8_t> rx;         // receive FIFO
-};
-
-// Hardware behind one I/O BAR window of a function.
-struct Port {
-    int line = 0;  // line of its [[function.port]] header
-    int bar = 0;
-    uint16_t offset = 0;
-    PortKind kind = PortKind::kUart;
-    bool loopback = false;  // plug = "loopback"
-
-    // uart faults
-    bool stuck_dsr = false, no_ri = false, no_dcd = false, no_cts = false;
-    bool rx_always_ready = false, corrupt_data = false;
-    // parallel: status read with no plug
-    uint8_t idle_status = 0x7F;
-    // ecp: ECR value until the first write; after that the last one written
-    uint8_t ecr = 0x35;
-    std::vector<uint8_t> ecr_writes;
-
-    UartRegs uart;
-    uint8_t lpt_data = 0;
-    uint8_t lpt_control = 0;
-
-    // Number of consecutive I/O ports the device decodes.
-    int Size() const { return kind == PortKind::kUart ? 8 : 3; }
-    uint8_t Read(int reg);
-    void Write(int reg, uint8_t value);
-
-private:
-    uint8_t ModemStatus() const;
-    uint8_t LineStatus();
-    uint8_t ParallelStatus() const;
-};
+// "bb:dd.f", lower-case hex as lspci prints a domain 0 function.
+std::string PciAddressText(uint8_t bus, uint8_t dev, uint8_t fn);
 
 // One PCI function: its 256-byte configuration space and what sits behind it.
 struct PciFunction {
     int line = 0;  // line of its [[function]] header (0 for dump functions)
     uint8_t bus = 0, dev = 0, fn = 0;
-    std::array<uint8_t, 256> config{};
-    std::bitset<256> fail_offsets;
+    std::array<uint8_t, PCI_CONFIG_SIZE> config{};
+    std::bitset<PCI_CONFIG_SIZE> fail_offsets;
     bool ignore_bar_writes = false;
     bool had_config = false;  // the machine file gave a `config` dump
+    bool written = false;     // the run wrote to its configuration space
     std::vector<Port> ports;
 
     uint8_t DevFn() const { return static_cast<uint8_t>(dev << 3 | fn); }
+    // Its PCI address as one number below kPciAddresses.
+    size_t Key() const { return static_cast<size_t>(bus) << 8 | DevFn(); }
     uint16_t Word(int offset) const;
     uint32_t Bar(int index) const;
-    std::string Address() const;  // "bb:dd.f", lower-case hex as lspci prints it
+    std::string Address() const { return PciAddressText(bus, dev, fn); }
 };
 
 struct PciBios {
@@ -91,7 +62,7 @@ struct PciBios {
     uint8_t minor = 0x10;
     uint8_t mechanism = 1;
     bool carry = false;
-    uint16_t signature = 0x4350;
+    uint16_t signature = PCI_SIGNATURE_LOW;
     uint8_t status = 0;
     std::string dump;       // as written in the machine file ("" = none)
     std::string dump_path;  // resolved against the machine file's folder
@@ -105,27 +76,67 @@ struct Counters {
     uint64_t io_writes = 0;
 };
 
-inline constexpr int kBdaComWords = 4;
-inline constexpr int kBdaLptWords = 3;
+inline constexpr int kBdaComWords = BDA_COM_WORDS;
+inline constexpr int kBdaLptWords = BDA_LPT_WORDS;
 
 struct Machine {
-    std::string path;  // the machine file it came from
+    std::string path;  // the machine file (or dump) it came from
     std::string description;
     std::optional<PciBios> pci_bios;  // empty = a PC without a PCI BIOS
     std::array<uint8_t, 256> bda{};   // segment 0x40, offsets 0x00..0xFF
     std::vector<PciFunction> functions;       // [[function]] entries, file order
     std::vector<PciFunction> dump_functions;  // domain 0 functions of the dump
     Counters counters;
+    ChangeLog changes;
 
     // The function at bus / devfn: a [[function]] before a dump function.
     PciFunction* FindFunction(uint8_t bus, uint8_t devfn);
 
     uint16_t BdaWord(uint16_t offset) const;
+    // Sets a word as the machine starts (not a change of the run).
     void SetBdaWord(uint16_t offset, uint16_t value);
+    // A write of the run: the word changes and the change is recorded.
+    void WriteBdaWord(uint16_t offset, uint16_t value);
+
+    // A configuration byte written by the run: stored unless it is a BAR
+    // byte of a function that ignores BAR writes; the port windows follow
+    // the BARs and changed BARs are recorded.
+    void WriteConfig(PciFunction& f, int offset, uint8_t value);
 
     // Port I/O through the devices' current windows (no counting, no trace).
     uint8_t In(uint16_t port);
     void Out(uint16_t port, uint8_t value);
+
+    // Dump functions that the run wrote to, or that carry ports, in address
+    // order: what a saved machine must keep of the dump.
+    std::vector<const PciFunction*> DumpFunctionsToKeep() const;
+    // Dump functions that the run wrote to, in address order.
+    std::vector<const PciFunction*> WrittenDumpFunctions() const;
+
+private:
+    // A device in the I/O decoder: function slot (the [[function]] entries,
+    // then the dump functions) and port index; the pair is file order.
+    struct DeviceRef {
+        uint32_t slot;
+        uint32_t port;
+        bool operator<(const DeviceRef& o) const {
+            return slot != o.slot ? slot < o.slot : port < o.port;
+        }
+    };
+    static constexpr uint32_t kNoFunction = UINT32_MAX;
+
+    PciFunction& Slot(uint32_t slot);
+    uint32_t SlotOf(const PciFunction& f) const;
+    // Builds the address index and the I/O decoder when the function lists
+    // have changed since they were built.
+    void Index();
+    void MapPort(uint32_t slot, uint32_t port_index, uint32_t bar_value, bool add);
+    void MoveWindows(PciFunction& f, int bar, uint32_t old_value);
+    std::string WhatAnswers(const PciFunction& f, int bar) const;
+
+    size_t indexed_functions_ = SIZE_MAX, indexed_dump_ = SIZE_MAX;
+    std::vector<uint32_t> slot_by_address_;             // bus << 8 | devfn -> slot
+    std::vector<std::vector<DeviceRef>> io_decoder_;    // I/O address -> devices, file order
 };
 
 // Reads and checks a machine file; throws MachineError.
@@ -141,8 +152,9 @@ std::vector<PciFunction> ReadPciDump(const std::string& path);
 // Parses "BB:DD.F" (hex); false when malformed or out of range.
 bool ParsePciAddress(const std::string& text, uint8_t* bus, uint8_t* dev, uint8_t* fn);
 
-// The state file text (JSON, trailing newline).
-std::string StateJson(const Machine& machine, int exit_status);
+// The state file text (JSON, trailing newline); with `with_changes`, the
+// run's changes as `changes`.
+std::string StateJson(const Machine& machine, int exit_status, bool with_changes = false);
 // A machine file describing `machine` as it stands, to be written at
 // `save_path` (a relative dump path is rewritten to resolve from there).
 std::string SavedMachineToml(const Machine& machine, const std::string& save_path);
@@ -154,7 +166,7 @@ Machine* SimGetMachine();
 void SimSetTrace(FILE* sink);
 
 // Runs the installer once on `machine` with argv = "Tarvokin" + words and
-// returns its exit status (what TarvokinMain returned or PlatformExit got).
+// returns its exit status (what TarvokinMain returned).
 int RunInstaller(Machine& machine, const std::vector<std::string>& words);
 
 }  // namespace sim

@@ -24,12 +24,13 @@ cd "$case_dir" || exit 1
 read -r -a words < args || true
 
 # The simulator's own options name files from the repository root; the run
-# itself happens in the case folder, so those paths are made absolute. Words
+# itself happens in the case folder, so those paths are rewritten relative to
+# it (the same text on every clone, for messages that show the path). Words
 # after "--" belong to the installer and pass unchanged.
 from_root() {
   case "$1" in
     /*) printf '%s' "$1" ;;
-    *) printf '%s' "$repo_root/$1" ;;
+    *) realpath -m --relative-to="$PWD" "$repo_root/$1" ;;
   esac
 }
 args=()

@@ -165,4 +165,137 @@ TEST_F(Cli, SecondRunStartsWhereTheFirstLeftOff) {
     EXPECT_EQ(a["ecr"][0]["writes"].size(), 2u);
 }
 
+// ---- --lspci, --com, --lpt, --plug, --changes ---------------------------------
+
+// Lines of a text.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+TEST_F(Cli, LspciUsageErrorsAreOneLineAndStopTheRun) {
+    const std::string dump = Quote(Fixture("card-pc.lspci"));
+    struct Case {
+        std::string args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"--lspci " + dump + " --machine " + Quote(Machines("default.toml")),
+         "--machine and --lspci exclude each other"},
+        {"--com 3F8 -- -v", "--com requires --lspci"},
+        {"--plug loopback", "--plug requires --lspci"},
+        {"--lspci " + dump + " --com 3F8,XYZ", "--com 3F8,XYZ: 'XYZ' is not a hexadecimal base"},
+        {"--lspci " + dump + " --com 3F8,,2F8", "--com 3F8,,2F8: '' is not"},
+        {"--lspci " + dump + " --com 12345", "--com 12345: '12345' is not"},
+        {"--lspci " + dump + " --lpt 378,278,3BC,2BC", "--lpt 378,278,3BC,2BC: 4 bases"},
+        {"--lspci " + dump + " --plug cable", "--plug: cable not in"},
+        {"--lspci nowhere.lspci", "nowhere.lspci: cannot read the dump file"},
+        {"--lspci " + Quote(Fixture("oversized.lspci")), Fixture("oversized.lspci") + ": "},
+        {"stray -- -v", "unexpected argument 'stray'"},
+    };
+    for (const Case& c : cases) {
+        SimRun r = Sim(c.args + " --state s.json");
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "s.json")) << c.args;
+    }
+}
+
+// The same PC as a dump on the command line and as a machine file: the
+// installer prints the same bytes.
+TEST_F(Cli, LspciRunsLikeTheEquivalentMachineFile) {
+    // real-pc.toml is real-pc.lspci with a card function at 00:09.0 with
+    // loopback plugs; card-pc.lspci is real-pc.lspci with that function.
+    const std::string card = "--lspci " + Quote(Fixture("card-pc.lspci")) + " --plug loopback";
+    const std::string toml = "--machine " + Quote(Machines("real-pc.toml"));
+    // real-pc.lspci alone, and a machine file of just that dump.
+    std::ofstream(dir_ / "dump-only.toml")
+        << "[pci_bios]\ndump = \"" << Machines("real-pc.lspci")
+        << "\"\n[bda]\ncom = [0x3F8]\nlpt = [0x378]\n";
+    const std::string bare = "--lspci " + Quote(Machines("real-pc.lspci"));
+    for (const char* words : {"-- -a -r -v", "-- -t", "", "-- -a -r -u -v", "-- -d -v"}) {
+        const std::string w = words;
+        SimRun a = Sim(card + " " + w), b = Sim(toml + " " + w);
+        EXPECT_EQ(a.status, b.status) << words;
+        EXPECT_EQ(a.out, b.out) << words;
+        EXPECT_EQ(a.err, "") << words;
+        SimRun c = Sim(bare + " " + w), d = Sim("--machine dump-only.toml " + w);
+        EXPECT_EQ(c.out, d.out) << words;
+        EXPECT_NE(c.out.find("No Varnel pci devices found"), std::string::npos);
+        EXPECT_EQ(c.err, "tarvokin-sim: " + Machines("real-pc.lspci") +
+                             " holds no card functions; running anyway\n");
+    }
+}
+
+TEST_F(Cli, BiosTablesFromTheCommandLine) {
+    const std::string dump = "--lspci " + Quote(Fixture("card-pc.lspci"));
+    struct Case {
+        const char* args;
+        std::vector<int> com, lpt;
+    };
+    const Case cases[] = {
+        {"", {0x3F8, 0, 0, 0}, {0x378, 0, 0}},
+        {"--com none --lpt none", {0, 0, 0, 0}, {0, 0, 0}},
+        {"--com 3f8,0x2F8,3E8,2E8 --lpt 3BC,278", {0x3F8, 0x2F8, 0x3E8, 0x2E8}, {0x3BC, 0x278, 0}},
+    };
+    for (const Case& c : cases) {
+        SimRun r = Sim(dump + " " + c.args + " --state s.json");
+        ASSERT_EQ(r.status, 0) << c.args << r.err;
+        nlohmann::json s = State("s.json");
+        EXPECT_EQ(s["bda"]["com"], nlohmann::json(c.com)) << c.args;
+        EXPECT_EQ(s["bda"]["lpt"], nlohmann::json(c.lpt)) << c.args;
+    }
+}
+
+TEST_F(Cli, ChangesGoToStandardErrorAndTheStateFile) {
+    const std::string run = "--lspci " + Quote(Fixture("card-pc.lspci")) + " --state s.json";
+    SimRun quiet = Sim(run + " -- -a -r -v");
+    SimRun told = Sim(run + " --changes -- -a -r -v");
+    ASSERT_EQ(told.status, 0) << told.err;
+    EXPECT_EQ(told.out, quiet.out);  // standard output stays the installer's
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(told.err,
+              "Changes to the PC:\n"
+              "  00:09.0 BAR 0: E001 -> 02F9 (UART)\n"
+              "  00:09.0 BAR 1: E101 -> 03E9 (UART)\n"
+              "  COM2 (40:02) 0000 -> 02F8\n"
+              "  COM3 (40:04) 0000 -> 03E8\n");
+    nlohmann::json s = State("s.json");
+    ASSERT_EQ(s["changes"].size(), 4u);
+    EXPECT_EQ(s["changes"][0],
+              nlohmann::json::parse(
+                  R"({"what": "bar", "address": "00:09.0", "bar": 0, "old": 57345, "new": 761})"));
+
+    SimRun listing = Sim("--changes");  // the default machine, no options
+    EXPECT_EQ(listing.err, "Changes to the PC:\n  no change\n");
+}
+
+// A dump's card function rewritten by -add -remap keeps its new BARs: in the
+// state file, in the saved machine and so in a second run.
+TEST_F(Cli, DumpFunctionsKeepWhatTheRunWrote) {
+    std::ofstream(dir_ / "m.toml") << "[pci_bios]\ndump = \"" << Fixture("card-pc.lspci")
+                                   << "\"\n[bda]\ncom = [0x3F8]\n";
+    for (const std::string& first :
+         std::vector<std::string>{"--machine m.toml", "--lspci " + Quote(Fixture("card-pc.lspci"))}) {
+        SimRun r = Sim(first + " --state a.json --save saved.toml -- -a -r");
+        ASSERT_EQ(r.status, 0) << first << r.err;
+        nlohmann::json a = State("a.json");
+        ASSERT_EQ(a["functions"].size(), 1u) << first;
+        EXPECT_EQ(a["functions"][0]["address"], "00:09.0");
+        EXPECT_EQ(a["functions"][0]["bars"][0], 0x2F9);
+        EXPECT_EQ(a["bda"]["com"][1], 0x2F8);
+
+        SimRun second = Sim("--machine saved.toml --state b.json -- -a -r");
+        ASSERT_EQ(second.status, 0) << first << second.err;
+        nlohmann::json b = State("b.json");
+        EXPECT_EQ(b["functions"], a["functions"]) << first;
+        EXPECT_EQ(b["bda"], a["bda"]) << first;
+        EXPECT_EQ(b["pci_bios_calls"]["write_byte"], 0) << first;  // nothing left to move
+    }
+}
+
 }  // namespace

@@ -227,10 +227,10 @@ TEST_F(Parallel, EcrReadsItsValueUntilWrittenAndRecordsWrites) {
     EXPECT_EQ(PlatformInByte(0xD602), 0xFD);
     PlatformOutByte(0xD602, 0x75);
     EXPECT_EQ(PlatformInByte(0xD602), 0x75);
-    const sim::Port& ecp = machine_.functions[0].ports[1];
+    const auto& ecp = std::get<sim::EcpModel>(machine_.functions[0].ports[1].model);
     EXPECT_EQ(ecp.ecr, 0x75);
     EXPECT_EQ(ecp.ecr_writes, (std::vector<uint8_t>{0xFD, 0x75}));
-    EXPECT_TRUE(machine_.functions[1].ports[2].ecr_writes.empty());
+    EXPECT_TRUE(std::get<sim::EcpModel>(machine_.functions[1].ports[2].model).ecr_writes.empty());
     EXPECT_EQ(PlatformInByte(0xD600), 0xFF);
     EXPECT_EQ(PlatformInByte(0xD601), 0xFF);
 }
@@ -333,8 +333,9 @@ TEST_F(Remap, OverlappingWindowsReadFirstWriteAll) {
     simtest::WriteBar16(0, 0x0A, 0, 0, 0xE001);  // second function moved onto the first
     EXPECT_EQ(PlatformInByte(0xE002), 0x11);
     PlatformOutByte(0xE002, 0x95);
-    EXPECT_EQ(machine_.functions[0].ports[0].ecr_writes, (std::vector<uint8_t>{0x95}));
-    EXPECT_EQ(machine_.functions[1].ports[0].ecr_writes, (std::vector<uint8_t>{0x95}));
+    for (const sim::PciFunction& f : machine_.functions)
+        EXPECT_EQ(std::get<sim::EcpModel>(f.ports[0].model).ecr_writes,
+                  (std::vector<uint8_t>{0x95}));
     EXPECT_EQ(PlatformInByte(0xE102), 0xFF);
 }
 

@@ -265,17 +265,20 @@ TEST(Loader, PortsWithDefaultsAndFaults) {
         "[[function.port]]\nbar = 3\nkind = \"ecp\"\necr = 0x15\n"));
     const auto& ports = m.functions[0].ports;
     ASSERT_EQ(ports.size(), 3u);
-    EXPECT_EQ(ports[0].kind, sim::PortKind::kUart);
+    const auto* uart = ports[0].As<sim::UartModel>();
+    ASSERT_NE(uart, nullptr);
     EXPECT_EQ(ports[0].bar, 1);
     EXPECT_EQ(ports[0].offset, 8);
-    EXPECT_FALSE(ports[0].loopback);  // plug defaults to none
-    EXPECT_TRUE(ports[0].no_ri);
-    EXPECT_FALSE(ports[0].corrupt_data);
-    EXPECT_EQ(ports[1].kind, sim::PortKind::kParallel);
-    EXPECT_TRUE(ports[1].loopback);
-    EXPECT_EQ(ports[1].idle_status, 0x5F);
-    EXPECT_EQ(ports[2].kind, sim::PortKind::kEcp);
-    EXPECT_EQ(ports[2].ecr, 0x15);
+    EXPECT_FALSE(uart->loopback);  // plug defaults to none
+    EXPECT_TRUE(uart->no_ri);
+    EXPECT_FALSE(uart->corrupt_data);
+    const auto* parallel = ports[1].As<sim::ParallelModel>();
+    ASSERT_NE(parallel, nullptr);
+    EXPECT_TRUE(parallel->loopback);
+    EXPECT_EQ(parallel->idle_status, 0x5F);
+    const auto* ecp = ports[2].As<sim::EcpModel>();
+    ASSERT_NE(ecp, nullptr);
+    EXPECT_EQ(ecp->ecr, 0x15);
 }
 
 // ---- pciutils dumps ----------------------------------------------------------
@@ -364,9 +367,10 @@ TEST(SampleMachines, DefaultIsTheTypicalPc) {
     EXPECT_EQ(f.Bar(1), 0xE101u);
     ASSERT_EQ(f.ports.size(), 2u);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(f.ports[i].kind, sim::PortKind::kUart);
+        const auto* uart = f.ports[i].As<sim::UartModel>();
+        ASSERT_NE(uart, nullptr);
         EXPECT_EQ(f.ports[i].bar, i);
-        EXPECT_TRUE(f.ports[i].loopback);
+        EXPECT_TRUE(uart->loopback);
     }
 }
 

@@ -132,6 +132,24 @@ std::string ReadText(const fs::path& p) {
     return s.str();
 }
 
+// The same device with the same settings (registers and writes aside).
+void ExpectSameDevice(const sim::Port& a, const sim::Port& b) {
+    EXPECT_EQ(std::tie(a.bar, a.offset), std::tie(b.bar, b.offset));
+    ASSERT_EQ(a.Kind(), b.Kind());
+    if (const auto* ua = a.As<sim::UartModel>()) {
+        const auto* ub = b.As<sim::UartModel>();
+        EXPECT_EQ(std::tie(ua->loopback, ua->stuck_dsr, ua->no_ri, ua->no_dcd, ua->no_cts,
+                           ua->rx_always_ready, ua->corrupt_data),
+                  std::tie(ub->loopback, ub->stuck_dsr, ub->no_ri, ub->no_dcd, ub->no_cts,
+                           ub->rx_always_ready, ub->corrupt_data));
+    } else if (const auto* la = a.As<sim::ParallelModel>()) {
+        const auto* lb = b.As<sim::ParallelModel>();
+        EXPECT_EQ(std::tie(la->loopback, la->idle_status), std::tie(lb->loopback, lb->idle_status));
+    } else {
+        EXPECT_EQ(a.As<sim::EcpModel>()->ecr, b.As<sim::EcpModel>()->ecr);
+    }
+}
+
 class SaveRoundTrip : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -179,25 +197,18 @@ TEST_F(SaveRoundTrip, SavedMachineDescribesTheMachineAsLeft) {
         EXPECT_EQ(fa.fail_offsets, fb.fail_offsets);
         EXPECT_EQ(fa.ignore_bar_writes, fb.ignore_bar_writes);
         ASSERT_EQ(fa.ports.size(), fb.ports.size());
-        for (size_t k = 0; k < fa.ports.size(); ++k) {
-            const sim::Port& pa = fa.ports[k];
-            const sim::Port& pb = fb.ports[k];
-            EXPECT_EQ(std::tie(pa.kind, pa.bar, pa.offset, pa.loopback, pa.stuck_dsr, pa.no_ri,
-                               pa.no_dcd, pa.no_cts, pa.rx_always_ready, pa.corrupt_data,
-                               pa.idle_status, pa.ecr),
-                      std::tie(pb.kind, pb.bar, pb.offset, pb.loopback, pb.stuck_dsr, pb.no_ri,
-                               pb.no_dcd, pb.no_cts, pb.rx_always_ready, pb.corrupt_data,
-                               pb.idle_status, pb.ecr));
-        }
+        for (size_t k = 0; k < fa.ports.size(); ++k)
+            ExpectSameDevice(fa.ports[k], fb.ports[k]);
     }
     EXPECT_EQ(after.functions[0].Bar(0), 0x2F9u);
     EXPECT_EQ(after.functions[0].config[0x40], 0x77);
     EXPECT_EQ(after.functions[1].Bar(0), 0xD201u);
     EXPECT_EQ(after.functions[1].config[0xFF], 0x99);
     // The ECR starts from the value the first run left...
-    EXPECT_EQ(after.functions[1].ports[1].ecr, 0x75);
+    const auto& ecp = std::get<sim::EcpModel>(after.functions[1].ports[1].model);
+    EXPECT_EQ(ecp.ecr, 0x75);
     // ...and the second run records only its own writes.
-    EXPECT_TRUE(after.functions[1].ports[1].ecr_writes.empty());
+    EXPECT_TRUE(ecp.ecr_writes.empty());
 
     // Saving the reloaded machine from the same place changes nothing but
     // the opening comment, which names the machine it came from.
@@ -236,21 +247,19 @@ TEST_F(SaveRoundTrip, RelativeDumpPathRewrittenForTheSavedFile) {
     std::ofstream(dir_ / "machines" / "m.toml") << "[pci_bios]\ndump = \"pc.lspci\"\n";
     sim::Machine m = sim::LoadMachine((dir_ / "machines" / "m.toml").string());
     for (const char* where : {"saves/deeper/s.toml", "machines/s.toml"}) {
-        std::string text = sim::SavedMachineToml(m, (dir_ / where).string());
         std::string expected = std::string(where).rfind("saves", 0) == 0
-                                   ? "dump      = \"../../machines/pc.lspci\""
-                                   : "dump      = \"pc.lspci\"";
-        EXPECT_NE(text.find(expected), std::string::npos) << text;
-        std::ofstream(dir_ / where) << text;
-        EXPECT_EQ(sim::LoadMachine((dir_ / where).string()).dump_functions.size(), 3u);
+                                   ? "../../machines/pc.lspci"
+                                   : "pc.lspci";
+        sim::Machine again = SaveAndReload(m, dir_ / where);
+        EXPECT_EQ(again.pci_bios->dump, expected);
+        EXPECT_EQ(again.dump_functions.size(), 3u);
     }
 }
 
 TEST_F(SaveRoundTrip, AbsoluteDumpPathStaysAbsolute) {
     std::string dump = fs::absolute(simtest::Fixture("mixed.lspci")).string();
     sim::Machine m = simtest::Load("[pci_bios]\ndump = \"" + dump + "\"\n");
-    std::string text = sim::SavedMachineToml(m, (dir_ / "abs.toml").string());
-    EXPECT_NE(text.find("dump      = \"" + dump + "\""), std::string::npos) << text;
+    EXPECT_EQ(SaveAndReload(m, dir_ / "abs.toml").pci_bios->dump, dump);
 }
 
 }  // namespace

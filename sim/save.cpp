@@ -1,0 +1,191 @@
+// A machine file of the machine as a run left it (--save), written through
+// toml++'s formatter: a second run starts from it as a second run on the
+// same PC without a restart would.
+#include <filesystem>
+#include <sstream>
+
+#include <toml++/toml.h>
+
+extern "C" {
+#include <pci/header.h>
+}
+
+#include "sim/hex.h"
+#include "sim/sim.h"
+
+namespace fs = std::filesystem;
+
+namespace sim {
+
+namespace {
+
+// Inserts an integer that the machine file shows in hexadecimal.
+void InsertHex(toml::table& t, std::string_view key, int64_t value) {
+    t.insert(key, value);
+    t.get(key)->as_integer()->flags(toml::value_flags::format_as_hexadecimal);
+}
+
+toml::array HexArray(const std::vector<int64_t>& values) {
+    toml::array a;
+    for (int64_t v : values) a.push_back(v);
+    for (toml::node& n : a) n.as_integer()->flags(toml::value_flags::format_as_hexadecimal);
+    return a;
+}
+
+// Offsets that the named fields of a [[function]] cover.
+bool NamedFieldByte(int offset) {
+    auto word = [offset](int at) { return offset == at || offset == at + 1; };
+    return word(PCI_VENDOR_ID) || word(PCI_DEVICE_ID) || offset == PCI_REVISION_ID ||
+           word(PCI_CLASS_DEVICE) || offset == PCI_HEADER_TYPE ||
+           (offset >= PCI_BASE_ADDRESS_0 && offset < PCI_CFG_BASE_ADDRESS_END) ||
+           word(PCI_SUBSYSTEM_VENDOR_ID) || word(PCI_SUBSYSTEM_ID) ||
+           offset == PCI_INTERRUPT_LINE || offset == PCI_INTERRUPT_PIN;
+}
+
+// The configuration space as the `config` key's hex dump lines.
+std::string ConfigDump(const PciFunction& f) {
+    constexpr int kRow = 16;  // bytes per line, as lspci prints them
+    std::string text;
+    for (int row = 0; row < PCI_CONFIG_SIZE; row += kRow) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%02x:", row);
+        text += buf;
+        for (int i = 0; i < kRow; ++i) {
+            std::snprintf(buf, sizeof buf, " %02x", f.config[row + i]);
+            text += buf;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// The dump path as seen from the folder of the saved file.
+std::string DumpPathFrom(const PciBios& b, const std::string& save_path) {
+    if (fs::path(b.dump).is_absolute()) return b.dump;
+    std::error_code ec;
+    fs::path dump = fs::absolute(b.dump_path, ec);
+    fs::path dir = fs::absolute(fs::path(save_path), ec).parent_path();
+    fs::path canonical_dir = fs::weakly_canonical(dir, ec);
+    fs::path rel = fs::weakly_canonical(dump, ec).lexically_relative(canonical_dir);
+    // A path that climbs all the way to the root says no more than the
+    // absolute one.
+    size_t depth = 0, climbs = 0;
+    for (const fs::path& part : canonical_dir.relative_path()) depth += !part.empty();
+    for (const fs::path& part : rel) {
+        if (part != "..") break;
+        ++climbs;
+    }
+    if (rel.empty() || climbs >= depth) return dump.lexically_normal().string();
+    return rel.generic_string();
+}
+
+toml::table PciBiosTable(const PciBios& b, const std::string& save_path) {
+    toml::table t;
+    t.insert("present", b.present);
+    t.insert("last_bus", b.last_bus);
+    t.insert("major", b.major);
+    InsertHex(t, "minor", b.minor);
+    t.insert("mechanism", b.mechanism);
+    t.insert("carry", b.carry);
+    InsertHex(t, "signature", b.signature);
+    InsertHex(t, "status", b.status);
+    if (!b.dump.empty()) t.insert("dump", DumpPathFrom(b, save_path));
+    return t;
+}
+
+toml::table BdaTable(const Machine& m) {
+    std::vector<int64_t> com, lpt;
+    for (int16_t i = 0; i < BDA_COM_WORDS; ++i) com.push_back(m.BdaWord(BdaComOffset(i)));
+    for (int16_t i = 0; i < BDA_LPT_WORDS; ++i) lpt.push_back(m.BdaWord(BdaLptOffset(i)));
+    toml::table t;
+    t.insert("com", HexArray(com));
+    t.insert("lpt", HexArray(lpt));
+    return t;
+}
+
+toml::table PortTable(const Port& p) {
+    toml::table t;
+    t.insert("bar", p.bar);
+    InsertHex(t, "offset", p.offset);
+    t.insert("kind", PortKindName(p.Kind()));
+    if (const UartModel* u = p.As<UartModel>()) {
+        t.insert("plug", u->loopback ? "loopback" : "none");
+        struct Fault {
+            const char* key;
+            bool UartModel::*flag;
+        };
+        for (const Fault& f :
+             {Fault{"stuck_dsr", &UartModel::stuck_dsr}, Fault{"no_ri", &UartModel::no_ri},
+              Fault{"no_dcd", &UartModel::no_dcd}, Fault{"no_cts", &UartModel::no_cts},
+              Fault{"rx_always_ready", &UartModel::rx_always_ready},
+              Fault{"corrupt_data", &UartModel::corrupt_data}})
+            if (u->*f.flag) t.insert(f.key, true);
+    } else if (const ParallelModel* l = p.As<ParallelModel>()) {
+        t.insert("plug", l->loopback ? "loopback" : "none");
+        InsertHex(t, "idle_status", l->idle_status);
+    } else if (const EcpModel* e = p.As<EcpModel>()) {
+        InsertHex(t, "ecr", e->ecr);
+    }
+    return t;
+}
+
+// `with_config`: the whole configuration space goes along as `config`.
+toml::table FunctionTable(const PciFunction& f, bool with_config) {
+    toml::table t;
+    t.insert("address", f.Address());
+    InsertHex(t, "vendor", f.Word(PCI_VENDOR_ID));
+    InsertHex(t, "device", f.Word(PCI_DEVICE_ID));
+    InsertHex(t, "subsystem_vendor", f.Word(PCI_SUBSYSTEM_VENDOR_ID));
+    InsertHex(t, "subsystem", f.Word(PCI_SUBSYSTEM_ID));
+    InsertHex(t, "revision", f.config[PCI_REVISION_ID]);
+    InsertHex(t, "class", f.Word(PCI_CLASS_DEVICE));
+    InsertHex(t, "header_type", f.config[PCI_HEADER_TYPE]);
+    t.insert("irq_line", f.config[PCI_INTERRUPT_LINE]);
+    t.insert("irq_pin", f.config[PCI_INTERRUPT_PIN]);
+    std::vector<int64_t> bars;
+    for (int i = 0; i < PCI_BAR_COUNT; ++i) bars.push_back(f.Bar(i));
+    t.insert("bars", HexArray(bars));
+
+    bool other_bytes = false;
+    for (int i = 0; i < PCI_CONFIG_SIZE; ++i)
+        if (!NamedFieldByte(i) && f.config[i] != 0) other_bytes = true;
+    if (with_config || other_bytes) t.insert("config", ConfigDump(f));
+    if (f.fail_offsets.any()) {
+        std::vector<int64_t> offsets;
+        for (int i = 0; i < PCI_CONFIG_SIZE; ++i)
+            if (f.fail_offsets.test(static_cast<size_t>(i))) offsets.push_back(i);
+        t.insert("fail_offsets", HexArray(offsets));
+    }
+    t.insert("bar_writes", f.ignore_bar_writes ? "ignore" : "accept");
+    if (!f.ports.empty()) {
+        toml::array ports;
+        for (const Port& p : f.ports) ports.push_back(PortTable(p));
+        t.insert("port", std::move(ports));
+    }
+    return t;
+}
+
+}  // namespace
+
+std::string SavedMachineToml(const Machine& m, const std::string& save_path) {
+    toml::table root;
+    if (!m.description.empty()) root.insert("description", m.description);
+    if (m.pci_bios) root.insert("pci_bios", PciBiosTable(*m.pci_bios, save_path));
+    root.insert("bda", BdaTable(m));
+
+    // The [[function]] entries, then what the run wrote to dump functions
+    // and the port hardware given to them, as entries that replace them.
+    toml::array functions;
+    for (const PciFunction& f : m.functions) functions.push_back(FunctionTable(f, f.had_config));
+    for (const PciFunction* f : m.DumpFunctionsToKeep()) functions.push_back(FunctionTable(*f, true));
+    if (!functions.empty()) root.insert("function", std::move(functions));
+
+    std::ostringstream out;
+    out << "# The machine of " << m.path << " as a tarvokin-sim run left it.\n\n";
+    out << toml::toml_formatter(root, toml::toml_formatter::default_flags &
+                                          ~toml::format_flags::indentation)
+        << "\n";
+    return out.str();
+}
+
+}  // namespace sim
