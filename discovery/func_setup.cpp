@@ -28,12 +28,6 @@ static int IsType0Header(const PciConfigImage image)
     return (image[PCI_CFG_HEADER_TYPE] & PCI_HEADER_LAYOUT_MASK) == 0;
 }
 
-// An I/O BAR the setup can use: I/O space, upper half 0, not just the I/O bit.
-static int IsAcceptedIoBar(uint32_t value)
-{
-    return PciBarIsDecodedIo(value) && value != PCI_BAR_IO_SPACE;
-}
-
 static int16_t CollectIoBases(FuncResources* res, const PciConfigImage image)
 {
     int16_t count = 0;
@@ -41,7 +35,7 @@ static int16_t CollectIoBases(FuncResources* res, const PciConfigImage image)
         return 0;
     for (uint16_t bar = 0; bar < BAR_COUNT; bar++) {
         uint32_t value = ImageDword(image, PciBarOffset(bar));
-        if (!IsAcceptedIoBar(value))
+        if (!PciBarIsAcceptedIo(value))
             continue;
         res->g_IoBase[count] = IoBaseOf(value);
         res->g_IoBarNum[count] = bar;

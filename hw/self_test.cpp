@@ -8,8 +8,6 @@
 #include "pci/pci_config_regs.h"
 #include "ports/slots.h"
 
-#define UART_POLL_LIMIT 10000  // line-status reads, not time
-#define UART_BYTE_VALUES 0x100  // the data loopback sends every byte value
 #define MCR_LINES_OFF 0x00
 
 static const char kLoopbackFailed[] = " (LOOPBACK TEST FAILED!!)";

@@ -48,4 +48,9 @@ enum UartRegister {
 // Divisor of the 115,200 bit/s base clock for 57,600 bit/s.
 #define UART_DIVISOR_57600 2
 
+// The self-test's polling limit (line-status reads, not time) and the byte
+// values its data loopback sends (every one).
+#define UART_POLL_LIMIT 10000
+#define UART_BYTE_VALUES 0x100
+
 #endif

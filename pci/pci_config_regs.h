@@ -59,6 +59,13 @@ static inline int PciBarIsDecodedIo(uint32_t value)
     return PciBarIsIo(value) && (value >> 16) == 0;
 }
 
+// An I/O base the installer accepts from a BAR: a decoded I/O BAR that
+// holds more than the I/O bit alone.
+static inline int PciBarIsAcceptedIo(uint32_t value)
+{
+    return PciBarIsDecodedIo(value) && value != PCI_BAR_IO_SPACE;
+}
+
 // The window an I/O BAR decodes.
 static inline uint32_t PciIoBarWindow(uint32_t value)
 {

@@ -37,12 +37,6 @@ void CountsFromLowByte(uint8_t low, int* serial, int* parallel) {
     }
 }
 
-// An I/O BAR the installer uses: I/O space below 64K and more than the I/O
-// bit alone.
-bool IsUsableIoBar(uint32_t value) {
-    return PciBarIsDecodedIo(value) && value != PCI_BAR_IO_SPACE;
-}
-
 struct Place {
     int bar;
     uint16_t offset;
@@ -54,7 +48,7 @@ std::vector<Place> Positions(const PciFunction& f) {
     std::vector<Place> places;
     if ((f.config[PCI_CFG_HEADER_TYPE] & PCI_HEADER_LAYOUT_MASK) != 0) return places;
     for (int bar = 0; bar < PCI_BAR_COUNT; ++bar)
-        if (IsUsableIoBar(f.Bar(bar))) places.push_back({bar, 0});
+        if (PciBarIsAcceptedIo(f.Bar(bar))) places.push_back({bar, 0});
     if (places.size() == 1) {
         const int bar = places.front().bar;
         places.clear();

@@ -7,12 +7,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "sim/dump_machine.h"
+#include "sim/run_invariants.h"
 #include "sim/sim.h"
 
 namespace fs = std::filesystem;
@@ -55,7 +57,7 @@ void Error(const std::string& message) {
 struct Options {
     std::string machine_file, lspci_file, state_file, save_file;
     std::string com = "3F8", lpt = "378", plug = "none";
-    bool trace = false, changes = false;
+    bool trace = false, changes = false, check_invariants = false;
     std::vector<std::string> words;
 };
 
@@ -91,6 +93,12 @@ bool BuildDumpMachine(const Options& o, sim::Machine* machine) {
     return true;
 }
 
+// Prints the run's invariant violations; true when there are none.
+bool ReportViolations(const std::vector<std::string>& violations) {
+    for (const std::string& v : violations) Error("invariant: " + v);
+    return violations.empty();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +121,8 @@ int main(int argc, char** argv) {
     app.add_option("--save", o.save_file, "write a machine file of the machine after the run");
     app.add_flag("--trace", o.trace, "log PCI BIOS calls, BIOS data area and I/O accesses to stderr");
     app.add_flag("--changes", o.changes, "after the run, list its changes to the PC on stderr");
+    app.add_flag("--check-invariants", o.check_invariants,
+                 "after the run, check what it touched; violations on stderr, exit status 2");
     app.add_option("words", o.words, "the installer's command line (after --)");
     try {
         app.parse(argc, argv);
@@ -147,9 +157,16 @@ int main(int argc, char** argv) {
         }
     }
 
+    std::optional<sim::Machine> before;
+    sim::RunLog log;
+    if (o.check_invariants) {
+        before = m;
+        sim::SimSetRunLog(&log);
+    }
     if (o.trace) sim::SimSetTrace(stderr);
     int status = sim::RunInstaller(m, o.words) & 0xFF;
     sim::SimSetTrace(nullptr);
+    sim::SimSetRunLog(nullptr);
     if (o.changes) std::fputs(sim::ChangesText(m.changes.List()).c_str(), stderr);
 
     if (!o.state_file.empty() &&
@@ -157,5 +174,6 @@ int main(int argc, char** argv) {
         return kSimError;
     if (!o.save_file.empty() && !WriteFile(o.save_file, sim::SavedMachineToml(m, o.save_file), "machine"))
         return kSimError;
+    if (before && !ReportViolations(sim::CheckRunInvariants(*before, log, status))) return kSimError;
     return status;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "sim/pci_bios_model.h"
+#include "sim/run_log.h"
 #include "sim/sim.h"
 #include "sim/trace.h"
 
@@ -16,6 +17,16 @@ namespace {
 Machine* g_machine = nullptr;
 FILE* g_trace = nullptr;
 FILE* g_base_file = nullptr;
+RunLog* g_log = nullptr;
+
+void Log(RunAccess::What what, uint16_t where, uint8_t value) {
+    if (!g_log) return;
+    RunAccess a;
+    a.what = what;
+    a.where = where;
+    a.value = value;
+    g_log->accesses.push_back(a);
+}
 
 // With no machine set the platform behaves as an empty PC.
 Machine& Current() {
@@ -28,14 +39,19 @@ Machine& Current() {
 void SimSetMachine(Machine* machine) { g_machine = machine; }
 Machine* SimGetMachine() { return g_machine; }
 void SimSetTrace(FILE* sink) { g_trace = sink; }
+void SimSetRunLog(RunLog* log) { g_log = log; }
+RunLog* SimGetRunLog() { return g_log; }
 
 }  // namespace sim
 
 using sim::Current;
+using sim::g_log;
 using sim::g_trace;
+using What = sim::RunAccess::What;
 
 void PlatformWriteStdout(const char* bytes, uint16_t length) {
     std::fwrite(bytes, 1, length, stdout);
+    if (g_log) g_log->output.append(bytes, length);
 }
 
 int PlatformOpenBaseFile(const char* name) {
@@ -59,17 +75,20 @@ void PlatformPciBios(PciBiosRegs* regs) {
     const PciBiosRegs before = *regs;
     sim::PciBiosCall(m, regs);
     if (g_trace) sim::TracePciBios(g_trace, m, before, *regs);
+    if (g_log) sim::LogPciBiosCall(g_log, m, before);
 }
 
 uint16_t PlatformReadBdaWord(uint16_t offset) {
     uint16_t v = Current().BdaWord(offset);
     if (g_trace) sim::TraceBdaRead(g_trace, offset, v);
+    sim::Log(What::kBdaRead, offset, static_cast<uint8_t>(v));
     return v;
 }
 
 void PlatformWriteBdaWord(uint16_t offset, uint16_t value) {
     Current().WriteBdaWord(offset, value);
     if (g_trace) sim::TraceBdaWrite(g_trace, offset, value);
+    sim::Log(What::kBdaWrite, offset, static_cast<uint8_t>(value));
 }
 
 uint8_t PlatformInByte(uint16_t port) {
@@ -77,6 +96,7 @@ uint8_t PlatformInByte(uint16_t port) {
     ++m.counters.io_reads;
     uint8_t v = m.In(port);
     if (g_trace) sim::TraceIn(g_trace, port, v);
+    sim::Log(What::kIn, port, v);
     return v;
 }
 
@@ -85,4 +105,5 @@ void PlatformOutByte(uint16_t port, uint8_t value) {
     ++m.counters.io_writes;
     m.Out(port, value);
     if (g_trace) sim::TraceOut(g_trace, port, value);
+    sim::Log(What::kOut, port, value);
 }

@@ -2,7 +2,9 @@
 # Runs one golden case: the simulator on the case's machine with the case's
 # command line, in the case's folder (so its vlconfig.cfg is the one read).
 # Compares standard output byte for byte, the exit status and the state file;
-# for a machine file the simulator rejects, its standard error.
+# for a machine file the simulator rejects, its standard error. Every run is
+# checked against the run invariants (--check-invariants): a violation is
+# reported on standard error and fails the case.
 # With TARVOKIN_GOLDEN_UPDATE=1 the expected files are written instead.
 #
 # A case folder holds:
@@ -62,12 +64,12 @@ tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 save_args=()
 [ -f args2 ] && save_args=(--save "$tmp/saved.toml")
-"$sim" "${machine_args[@]}" --state "$tmp/state.json" "${save_args[@]}" "${args[@]}" \
+"$sim" --check-invariants "${machine_args[@]}" --state "$tmp/state.json" "${save_args[@]}" "${args[@]}" \
   >"$tmp/stdout" 2>"$tmp/stderr"
 echo $? >"$tmp/status"
 if [ -f args2 ]; then
   read -r -a args2 < args2 || true
-  "$sim" --machine "$tmp/saved.toml" --state "$tmp/state2.json" "${args2[@]}" \
+  "$sim" --check-invariants --machine "$tmp/saved.toml" --state "$tmp/state2.json" "${args2[@]}" \
     >"$tmp/stdout2" 2>>"$tmp/stderr"
 fi
 
