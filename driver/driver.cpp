@@ -21,6 +21,9 @@ static int16_t RunInstaller(int16_t argc, char** argv)
 {
     Print("Varnel DOS installer version %s\r\n\n", TARVOKIN_VERSION);
     ClearFuncResources(&s_FuncResources);
+    // The slot tables start empty on every run, also when one process runs
+    // the installer more than once.
+    s_PortSlots = {};
     if (!ParseOptions(&s_PortSlots, argc, argv))
         return 0;
     SnapshotBiosPorts(&s_PortSlots);

@@ -97,7 +97,7 @@ void Machine::MapPort(uint32_t slot, uint32_t port_index, uint32_t bar_value, bo
 void Machine::Index() {
     if (indexed_functions_ == functions.size() && indexed_dump_ == dump_functions.size()) return;
     slot_by_address_.assign(kPciAddresses, kNoFunction);
-    io_decoder_.assign(kIoPorts, {});
+    io_decoder_.clear();
     const uint32_t slots = static_cast<uint32_t>(functions.size() + dump_functions.size());
     // From the last slot to the first, so a [[function]] wins over a dump
     // function at its address.
@@ -180,8 +180,10 @@ void Machine::WriteBdaWord(uint16_t offset, uint16_t value) {
 
 uint8_t Machine::In(uint16_t port) {
     Index();
-    const std::vector<DeviceRef>& at = io_decoder_[port];
-    if (at.empty()) return 0xFF;  // nothing decodes it: the bus floats high
+    const auto found = io_decoder_.find(port);
+    // Nothing decodes it: the bus floats high.
+    if (found == io_decoder_.end() || found->second.empty()) return 0xFF;
+    const std::vector<DeviceRef>& at = found->second;
     // Overlapping windows: the first device in file order answers.
     PciFunction& f = Slot(at.front().slot);
     Port& p = f.ports[at.front().port];
@@ -193,7 +195,9 @@ uint8_t Machine::In(uint16_t port) {
 void Machine::Out(uint16_t port, uint8_t value) {
     Index();
     // Every device whose window holds the port takes the write.
-    for (const DeviceRef& ref : io_decoder_[port]) {
+    const auto found = io_decoder_.find(port);
+    if (found == io_decoder_.end()) return;
+    for (const DeviceRef& ref : found->second) {
         PciFunction& f = Slot(ref.slot);
         Port& p = f.ports[ref.port];
         uint32_t first = 0;

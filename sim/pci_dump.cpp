@@ -26,7 +26,8 @@ void Record(const char* msg, va_list args) {
     std::vsnprintf(g_pci_message, sizeof g_pci_message, msg, args);
 }
 
-[[noreturn]] void OnPciError(char* msg, ...) {
+// GNU form: clang takes it as part of the type libpci's handler pointer has.
+__attribute__((noreturn)) void OnPciError(char* msg, ...) {
     va_list args;
     va_start(args, msg);
     Record(msg, args);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pci/pci_bios_call.h"
@@ -136,7 +137,8 @@ private:
 
     size_t indexed_functions_ = SIZE_MAX, indexed_dump_ = SIZE_MAX;
     std::vector<uint32_t> slot_by_address_;             // bus << 8 | devfn -> slot
-    std::vector<std::vector<DeviceRef>> io_decoder_;    // I/O address -> devices, file order
+    // I/O address -> devices, file order; only addresses some window holds.
+    std::unordered_map<uint32_t, std::vector<DeviceRef>> io_decoder_;
 };
 
 // Reads and checks a machine file; throws MachineError.

@@ -1,0 +1,432 @@
+// Decoding and encoding of the whole-run fuzz input (layout in the header).
+#include "fuzz/whole_run_case.h"
+
+#include <algorithm>
+#include <array>
+
+#include "discovery/card_table.h"
+#include "sim/card_layout.h"
+
+namespace fuzz {
+
+namespace {
+
+// Reads the input from the front; past its end every byte reads 0.
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+    uint16_t Word() {
+        const uint8_t low = Byte();
+        return static_cast<uint16_t>(low | Byte() << 8);
+    }
+    uint32_t Dword() {
+        const uint16_t low = Word();
+        return low | static_cast<uint32_t>(Word()) << 16;
+    }
+    std::string Rest() {
+        std::string rest(reinterpret_cast<const char*>(data_) + std::min(pos_, size_),
+                         size_ - std::min(pos_, size_));
+        pos_ = size_;
+        return rest;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+class Writer {
+public:
+    void Byte(uint32_t b) { bytes_.push_back(static_cast<uint8_t>(b)); }
+    void Word(uint32_t w) {
+        Byte(w);
+        Byte(w >> 8);
+    }
+    void Dword(uint32_t d) {
+        Word(d);
+        Word(d >> 16);
+    }
+    void Text(const std::string& s) { bytes_.insert(bytes_.end(), s.begin(), s.end()); }
+    std::vector<uint8_t> Take() { return std::move(bytes_); }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// ---- header ------------------------------------------------------------------
+
+enum BiosKind : uint8_t {
+    kNoBios = 0,
+    kNotPresent = 1,
+    kCarry = 2,
+    kBadSignature = 3,
+    kBadStatus = 4,
+    kNormal = 5,  // and every value up to 15
+};
+constexpr uint8_t kBiosKinds = 16;
+constexpr uint8_t kBiosFaultStatus = 0x86;
+// Last bus: small most of the time, so a run scans few buses.
+constexpr uint8_t kFewBuses = 4;
+constexpr uint8_t kMoreBusesFrom = 0xF0;
+constexpr uint8_t kBaseFilePresent = 0x01;
+
+void DecodeBios(Reader& r, sim::Machine* m) {
+    const uint8_t kind = r.Byte() % kBiosKinds;
+    sim::PciBios b;
+    b.major = r.Byte();
+    b.minor = r.Byte();
+    const uint8_t bus = r.Byte();
+    b.last_bus = bus == 0xFF ? 0xFF : bus >= kMoreBusesFrom ? bus - kMoreBusesFrom : bus % kFewBuses;
+    if (kind == kNoBios) return;
+    b.present = kind != kNotPresent;
+    b.carry = kind == kCarry;
+    if (kind == kBadSignature) b.signature = 0;
+    if (kind == kBadStatus) b.status = kBiosFaultStatus;
+    m->pci_bios = b;
+}
+
+void EncodeBios(Writer& w, const sim::Machine& m) {
+    const std::optional<sim::PciBios>& b = m.pci_bios;
+    uint8_t kind = kNormal;
+    if (!b) kind = kNoBios;
+    else if (!b->present) kind = kNotPresent;
+    else if (b->carry) kind = kCarry;
+    else if (b->signature != PCI_SIGNATURE_LOW) kind = kBadSignature;
+    else if (b->status != 0) kind = kBadStatus;
+    w.Byte(kind);
+    w.Byte(b ? b->major : 2);
+    w.Byte(b ? b->minor : 0x10);
+    const uint8_t bus = b ? b->last_bus : 0;
+    w.Byte(bus == 0xFF ? 0xFF : bus < kFewBuses ? bus : kMoreBusesFrom + std::min<uint8_t>(bus, 14));
+}
+
+// ---- functions -----------------------------------------------------------------
+
+constexpr uint8_t kRawIdentity = 0xC0;   // identity selector: raw vendor and device from here
+constexpr uint8_t kRawDevice = 0x80;     // card vendor, raw device from here
+constexpr int kCardDevices = 6;          // 0x5101..0x5106: the accepted ones and the skipped one
+constexpr uint8_t kSubsystemKinds = 8;
+constexpr uint8_t kRawSubsystem = 7;
+constexpr uint16_t kSkippedSubsystem = CARD_SUBSYSTEM_SKIPPED;
+// Every valid count byte of the 0x3000 layout type.
+constexpr std::array<uint8_t, 15> kValidCounts = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x10, 0x11,
+                                                  0x12, 0x13, 0x14, 0x20, 0x21, 0x22, 0x30};
+constexpr uint8_t kBarKinds = 4;
+enum BarKind : uint8_t { kRawBar = 0, kIoBar = 1, kNoBar = 2, kMemoryBar = 3 };
+constexpr uint8_t kIgnoreBarWrites = 0x01, kFailOffset = 0x02;
+enum PortsKind : uint8_t { kListedPorts = 0, kLayoutLoopback = 1, kLayoutNoPlug = 2, kNoPorts = 3 };
+constexpr uint8_t kPortsKinds = 4;
+constexpr uint8_t kPortKinds = 3;
+constexpr uint8_t kPlugBit = 0x20;
+
+uint16_t Subsystem(uint8_t selector, uint16_t raw) {
+    switch (selector % kSubsystemKinds) {
+        case 0: return 0x1000 | (raw & 0x0FFF);
+        case 1: return 0x2000 | (raw & 0x0FFF);
+        case 6: return kSkippedSubsystem;
+        case kRawSubsystem: return raw;
+        default: return 0x3000 | kValidCounts[raw % kValidCounts.size()];
+    }
+}
+
+uint32_t BarValue(uint8_t selector, uint32_t raw) {
+    switch (selector % kBarKinds) {
+        case kIoBar: return (raw & 0xFFFC) | PCI_BAR_IO_SPACE;
+        case kNoBar: return 0;
+        case kMemoryBar: return raw & ~PCI_BAR_MEMORY_FLAGS;
+        default:
+            // As PCI hardware reads an I/O BAR: its reserved bit 1 is 0.
+            return PciBarIsIo(raw) ? raw & ~0x2u : raw;
+    }
+}
+
+void SetWord(sim::PciFunction& f, int offset, uint16_t value) {
+    f.config[offset] = static_cast<uint8_t>(value);
+    f.config[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+sim::Port DecodePort(Reader& r) {
+    const uint8_t what = r.Byte();
+    sim::Port p;
+    p.bar = what % PCI_BAR_COUNT;
+    p.offset = r.Byte();
+    const uint8_t faults = r.Byte();
+    const bool plug = what & kPlugBit;
+    switch ((what >> 3) % kPortKinds) {
+        case 0: {
+            sim::UartModel u;
+            u.loopback = plug;
+            u.stuck_dsr = faults & 0x01;
+            u.no_ri = faults & 0x02;
+            u.no_dcd = faults & 0x04;
+            u.no_cts = faults & 0x08;
+            u.rx_always_ready = faults & 0x10;
+            u.corrupt_data = faults & 0x20;
+            p.model = u;
+            break;
+        }
+        case 1: {
+            sim::ParallelModel lpt;
+            lpt.loopback = plug;
+            if (faults) lpt.idle_status = faults;
+            p.model = lpt;
+            break;
+        }
+        default: {
+            sim::EcpModel ecp;
+            if (faults) ecp.ecr = faults;
+            p.model = ecp;
+        }
+    }
+    return p;
+}
+
+void EncodePort(Writer& w, const sim::Port& p) {
+    uint8_t plug = 0, faults = 0;
+    if (const sim::UartModel* u = p.As<sim::UartModel>()) {
+        plug = u->loopback;
+        faults = static_cast<uint8_t>(u->stuck_dsr | u->no_ri << 1 | u->no_dcd << 2 |
+                                      u->no_cts << 3 | u->rx_always_ready << 4 |
+                                      u->corrupt_data << 5);
+    } else if (const sim::ParallelModel* lpt = p.As<sim::ParallelModel>()) {
+        plug = lpt->loopback;
+        faults = lpt->idle_status;
+    } else if (const sim::EcpModel* ecp = p.As<sim::EcpModel>()) {
+        faults = ecp->ecr;
+    }
+    w.Byte(p.bar | static_cast<int>(p.Kind()) << 3 | (plug ? kPlugBit : 0));
+    w.Byte(p.offset);
+    w.Byte(faults);
+}
+
+sim::PciFunction DecodeFunction(Reader& r) {
+    sim::PciFunction f;
+    f.bus = r.Byte() % kFewBuses;
+    f.dev = r.Byte() % PCI_DEVICE_COUNT;
+    f.fn = r.Byte() % PCI_FUNCTION_COUNT;
+    const uint8_t identity = r.Byte();
+    uint16_t vendor = r.Word(), device = r.Word();
+    if (identity < kRawDevice) {
+        vendor = CARD_VENDOR_ID;
+        device = static_cast<uint16_t>(CARD_DEVICE_FIRST + identity % kCardDevices);
+    } else if (identity < kRawIdentity) {
+        vendor = CARD_VENDOR_ID;
+    }
+    SetWord(f, PCI_CFG_VENDOR_ID, vendor);
+    SetWord(f, PCI_CFG_DEVICE_ID, device);
+    const uint8_t subsystem_kind = r.Byte();
+    SetWord(f, PCI_CFG_SUBSYSTEM_ID, Subsystem(subsystem_kind, r.Word()));
+    SetWord(f, PCI_CFG_SUBSYSTEM_VENDOR_ID, r.Word());
+    f.config[PCI_CFG_REVISION_ID] = r.Byte();
+    SetWord(f, PCI_CFG_CLASS_DEVICE, r.Word());
+    f.config[PCI_CFG_HEADER_TYPE] = r.Byte();
+    f.config[PCI_CFG_INTERRUPT_LINE] = r.Byte();
+    f.config[PCI_CFG_INTERRUPT_PIN] = r.Byte();
+    for (int bar = 0; bar < PCI_BAR_COUNT; ++bar) {
+        const uint8_t kind = r.Byte();
+        const uint32_t value = BarValue(kind, r.Dword());
+        const int o = PciBarOffset(static_cast<uint16_t>(bar));
+        SetWord(f, o, static_cast<uint16_t>(value));
+        SetWord(f, o + 2, static_cast<uint16_t>(value >> 16));
+    }
+    const uint8_t faults = r.Byte();
+    const uint8_t fail_offset = r.Byte();
+    f.ignore_bar_writes = faults & kIgnoreBarWrites;
+    if (faults & kFailOffset) f.fail_offsets.set(fail_offset);
+    const uint8_t ports = r.Byte();
+    std::vector<sim::Port> listed;
+    for (int i = 0; i < kMaxPorts; ++i) listed.push_back(DecodePort(r));
+    switch (ports % kPortsKinds) {
+        case kListedPorts:
+            listed.resize((ports / kPortsKinds) % (kMaxPorts + 1));
+            f.ports = std::move(listed);
+            break;
+        case kLayoutLoopback: f.ports = sim::CardPorts(f, true); break;
+        case kLayoutNoPlug: f.ports = sim::CardPorts(f, false); break;
+        default: break;
+    }
+    return f;
+}
+
+void EncodeFunction(Writer& w, const sim::PciFunction* f) {
+    if (!f) {
+        // An unused record: the layout keeps its size.
+        static const sim::PciFunction kEmpty;
+        f = &kEmpty;
+    }
+    w.Byte(f->bus);
+    w.Byte(f->dev);
+    w.Byte(f->fn);
+    w.Byte(kRawIdentity);
+    w.Word(f->Word(PCI_CFG_VENDOR_ID));
+    w.Word(f->Word(PCI_CFG_DEVICE_ID));
+    w.Byte(kRawSubsystem);
+    w.Word(f->Word(PCI_CFG_SUBSYSTEM_ID));
+    w.Word(f->Word(PCI_CFG_SUBSYSTEM_VENDOR_ID));
+    w.Byte(f->config[PCI_CFG_REVISION_ID]);
+    w.Word(f->Word(PCI_CFG_CLASS_DEVICE));
+    w.Byte(f->config[PCI_CFG_HEADER_TYPE]);
+    w.Byte(f->config[PCI_CFG_INTERRUPT_LINE]);
+    w.Byte(f->config[PCI_CFG_INTERRUPT_PIN]);
+    for (int bar = 0; bar < PCI_BAR_COUNT; ++bar) {
+        w.Byte(kRawBar);
+        w.Dword(f->Bar(bar));
+    }
+    int fail_offset = -1;
+    for (int o = 0; o < PCI_CONFIG_SIZE && fail_offset < 0; ++o)
+        if (f->fail_offsets.test(o)) fail_offset = o;
+    w.Byte((f->ignore_bar_writes ? kIgnoreBarWrites : 0) | (fail_offset >= 0 ? kFailOffset : 0));
+    w.Byte(fail_offset >= 0 ? fail_offset : 0);
+    const size_t ports = std::min<size_t>(f->ports.size(), kMaxPorts);
+    w.Byte(kListedPorts + kPortsKinds * ports);
+    for (size_t i = 0; i < kMaxPorts; ++i) {
+        if (i < ports) {
+            EncodePort(w, f->ports[i]);
+        } else {
+            w.Byte(0);
+            w.Byte(0);
+            w.Byte(0);
+        }
+    }
+}
+
+// ---- BIOS data area -------------------------------------------------------------
+
+constexpr int kBdaWords = BDA_COM_WORDS + BDA_LPT_WORDS;
+enum BdaKind : uint8_t { kRawWord = 0, kEmptyWord = 1, kLegacyWord = 2, kCardWord = 3 };
+constexpr uint8_t kBdaKinds = 4;
+constexpr std::array<uint16_t, 7> kLegacyBases = {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x378, 0x278, 0x3BC};
+
+uint16_t BdaWord(uint8_t kind, uint16_t raw, const sim::Machine& m) {
+    switch (kind % kBdaKinds) {
+        case kEmptyWord: return 0;
+        case kLegacyWord: return kLegacyBases[(raw & 0xFF) % kLegacyBases.size()];
+        case kCardWord: {
+            if (m.functions.empty()) return 0;
+            const sim::PciFunction& f = m.functions[(raw & 0xFF) % m.functions.size()];
+            return IoBaseOf(f.Bar((raw >> 8) % PCI_BAR_COUNT));
+        }
+        default: return raw;
+    }
+}
+
+// ---- command line -------------------------------------------------------------------
+
+constexpr uint8_t kRawWordSlot = 0xF0;  // word slot selector: the next raw word from here
+const char* const kVocabulary[] = {
+    "-add", "-a", "-remap", "-r", "-file", "-f", "-unused", "-u", "-delete", "-d", "-test",
+    "-t", "-silent", "-s", "-verbose", "-v", "-h", "-help", "-?", "?", "-c:", "-config:",
+    "-ADD", "-Remap", "-config", "-x",
+};
+constexpr size_t kVocabularySize = sizeof kVocabulary / sizeof kVocabulary[0];
+const char* const kLptParts[] = {"lpt", "lpt1", "lpt2", "lpt3", "lpt1-3", "lpt2-3", "lpt0", "lpt4"};
+const char* const kModeParts[] = {"spp", "bpp", "ppf", "ecp", "epp", "", "xx", "ECP"};
+constexpr uint8_t kSecondItem = 0x40;
+
+std::string ConfigItem(uint8_t arg) {
+    std::string item = std::string(kLptParts[arg & 7]) + "=" + kModeParts[(arg >> 3) & 7];
+    if (arg & kSecondItem) item += std::string(",") + kLptParts[(arg + 3) & 7] + "=" + kModeParts[(arg >> 2) & 7];
+    return item;
+}
+
+std::string VocabularyWord(uint8_t selector, uint8_t arg) {
+    std::string word = kVocabulary[(selector - 1) % kVocabularySize];
+    if (word.back() == ':') word += ConfigItem(arg);
+    return word;
+}
+
+std::vector<std::string> SplitBlanks(const std::string& text) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t end = std::min(text.find(' ', i), text.size());
+        if (end > i) words.push_back(text.substr(i, end - i));
+        i = end + 1;
+    }
+    return words;
+}
+
+}  // namespace
+
+WholeRunCase DecodeWholeRun(const uint8_t* data, size_t size) {
+    Reader r(data, size);
+    WholeRunCase c;
+    DecodeBios(r, &c.machine);
+    const bool base_file = r.Byte() & kBaseFilePresent;
+    const int functions = r.Byte() % (kMaxFunctions + 1);
+    for (int i = 0; i < kMaxFunctions; ++i) {
+        sim::PciFunction f = DecodeFunction(r);
+        if (i < functions) c.machine.functions.push_back(std::move(f));
+    }
+    // Functions at one address: the first one answers, as in a machine file
+    // that could not hold both.
+    std::vector<sim::PciFunction> unique;
+    for (sim::PciFunction& f : c.machine.functions) {
+        const bool taken = std::any_of(unique.begin(), unique.end(),
+                                       [&](const sim::PciFunction& u) { return u.Key() == f.Key(); });
+        if (!taken) unique.push_back(std::move(f));
+    }
+    c.machine.functions = std::move(unique);
+    for (int i = 0; i < kBdaWords; ++i) {
+        const uint8_t kind = r.Byte();
+        c.machine.SetBdaWord(static_cast<uint16_t>(2 * i), BdaWord(kind, r.Word(), c.machine));
+    }
+    std::array<std::pair<uint8_t, uint8_t>, kWordSlots> slots;
+    for (auto& s : slots) {
+        s.first = r.Byte();
+        s.second = r.Byte();
+    }
+    const std::string tail = r.Rest();
+    const size_t nul = tail.find('\0');
+    std::vector<std::string> raw = SplitBlanks(tail.substr(0, nul));
+    size_t next_raw = 0;
+    for (const auto& [selector, arg] : slots) {
+        if (selector == 0) continue;
+        if (selector < kRawWordSlot) {
+            c.words.push_back(VocabularyWord(selector, arg));
+        } else if (next_raw < raw.size()) {
+            c.words.push_back(raw[next_raw++]);
+        }
+    }
+    if (base_file) c.base_file = nul == std::string::npos ? std::string() : tail.substr(nul + 1);
+    return c;
+}
+
+std::vector<uint8_t> EncodeWholeRun(const sim::Machine& machine,
+                                    const std::vector<std::string>& words,
+                                    const std::optional<std::string>& base_file) {
+    Writer w;
+    EncodeBios(w, machine);
+    w.Byte(base_file ? kBaseFilePresent : 0);
+    std::vector<const sim::PciFunction*> functions;
+    for (const auto* list : {&machine.functions, &machine.dump_functions})
+        for (const sim::PciFunction& f : *list)
+            if (functions.size() < kMaxFunctions &&
+                (list == &machine.functions || !f.ports.empty() ||
+                 IsAcceptedCardFunction(f.Word(PCI_CFG_VENDOR_ID), f.Word(PCI_CFG_DEVICE_ID))))
+                functions.push_back(&f);
+    w.Byte(functions.size());
+    for (int i = 0; i < kMaxFunctions; ++i)
+        EncodeFunction(w, i < static_cast<int>(functions.size()) ? functions[i] : nullptr);
+    for (int i = 0; i < kBdaWords; ++i) {
+        w.Byte(kRawWord);
+        w.Word(machine.BdaWord(static_cast<uint16_t>(2 * i)));
+    }
+    std::string raw;
+    for (int i = 0; i < kWordSlots; ++i) {
+        const bool used = i < static_cast<int>(words.size());
+        w.Byte(used ? kRawWordSlot : 0);
+        w.Byte(0);
+        if (used) raw += (raw.empty() ? "" : " ") + words[i];
+    }
+    w.Text(raw);
+    if (base_file) {
+        w.Byte(0);
+        w.Text(*base_file);
+    }
+    return w.Take();
+}
+
+}  // namespace fuzz

@@ -1,0 +1,69 @@
+// Fuzz target: the installer core on a machine, command line and custom base
+// file decoded from the input, run in-process on the simulated PC; every run
+// must keep the run invariants.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "discovery/card_table.h"
+#include "driver/custom_base.h"
+#include "driver/driver.h"
+#include "driver/options.h"
+#include "fuzz/whole_run_case.h"
+#include "pci/pci_bios.h"
+#include "sim/run_invariants.h"
+
+namespace {
+
+constexpr const char* kBaseFileName = "vlconfig.cfg";
+
+// The run-wide tables a DOS run starts with (zero), before every run.
+void ResetCore() {
+    g_Options = {};
+    g_FuncIndex = 0;
+    g_PciBiosInfo = {};
+    g_FuncIdentity = {};
+    g_CustomBases = {};
+}
+
+void PlaceBaseFile(const std::optional<std::string>& content) {
+    if (!content) {
+        std::remove(kBaseFileName);
+        return;
+    }
+    FILE* f = std::fopen(kBaseFileName, "wb");
+    if (!f) std::abort();
+    std::fwrite(content->data(), 1, content->size(), f);
+    std::fclose(f);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The base file is read from the current folder: a private one. The
+    // installer's output is checked from the run log, not shown.
+    char dir[] = "/tmp/tarvokin-fuzz-XXXXXX";
+    if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::WholeRunCase c = fuzz::DecodeWholeRun(data, size);
+    PlaceBaseFile(c.base_file);
+    ResetCore();
+    const sim::Machine before = c.machine;
+    sim::RunLog log;
+    sim::SimSetRunLog(&log);
+    const int status = sim::RunInstaller(c.machine, c.words) & 0xFF;
+    sim::SimSetRunLog(nullptr);
+    const std::vector<std::string> violations = sim::CheckRunInvariants(before, log, status);
+    if (violations.empty()) return 0;
+    std::fprintf(stderr, "run invariant violated; words:");
+    for (const std::string& w : c.words) std::fprintf(stderr, " [%s]", w.c_str());
+    std::fprintf(stderr, "\n");
+    for (const std::string& v : violations) std::fprintf(stderr, "  %s\n", v.c_str());
+    std::abort();
+}
