@@ -7,6 +7,7 @@ packages=(
   libtomlplusplus-dev nlohmann-json3-dev libcli11-dev libpci-dev pkg-config
   dosbox mtools zip unzip qemu-system-x86 seabios jq
   libxml2-utils
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

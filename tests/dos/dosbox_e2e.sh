@@ -67,7 +67,7 @@ for i in "${!case_words[@]}"; do
   fi
   IFS=$' \t' read -r -a words <<< "${case_words[$i]}"
   status=0
-  (cd "$run" && "$sim" --machine "$machine" -- "${words[@]}") > "$run/out" || status=$?
+  (cd "$run" && "$sim" --check-invariants --machine "$machine" -- "${words[@]}") > "$run/out" || status=$?
   label="[${case_files[$i]}]${case_words[$i]}"
   if ! cmp -s "$run/out" "$dos/O$i.TXT"; then
     echo "FAIL: $label: DOSBox and the simulator print different bytes"

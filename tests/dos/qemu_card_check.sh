@@ -341,7 +341,7 @@ while IFS= read -r text || [ -n "$text" ]; do
     -trace serial_read -trace serial_write -D "$work/trace.log"
   case "$first_status" in no-end-mark*) hung=$((hung + 1)) ;; esac
   sim_status=0
-  (cd "$run" && "$sim" --machine "$machine" --state "$work/state.json" --trace -- "${argv[@]}") \
+  (cd "$run" && "$sim" --check-invariants --machine "$machine" --state "$work/state.json" --trace -- "${argv[@]}") \
     > "$work/sim.out" 2> "$work/sim.trace" || sim_status=$?
   : > "$work/sim.state"
   [ -f "$work/state.json" ] && expected_state "$work/state.json" > "$work/sim.state"

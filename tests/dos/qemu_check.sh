@@ -72,7 +72,7 @@ while IFS= read -r text || [ -n "$text" ]; do
   note_status "$status"
   IFS=$' \t' read -r -a argv <<< "$words"
   sim_status=0
-  (cd "$run" && "$sim" --machine "$machine" -- "${argv[@]}") > "$work/sim.out" || sim_status=$?
+  (cd "$run" && "$sim" --check-invariants --machine "$machine" -- "${argv[@]}") > "$work/sim.out" || sim_status=$?
   label="$bios BIOS: [$base_file]$words"
   if ! cmp -s "$work/sim.out" "$work/dos.out"; then
     fail "$label: SeaBIOS run and simulator print different bytes (status $status)"
