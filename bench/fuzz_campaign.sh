@@ -5,12 +5,13 @@
 # Prints, per target, the executions, executions per second and the covered
 # edges; exits non-zero when a target found a crash, a sanitizer report or an
 # invariant violation (the input is kept in build-fuzz/campaign/<target>/crashes/).
-#   bash bench/fuzz_campaign.sh SECONDS [RUNS]
+#   bash bench/fuzz_campaign.sh SECONDS [RUNS [TARGET...]]
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 source "$here/fuzz/fuzz_lib.sh"
-seconds="${1:?usage: fuzz_campaign.sh SECONDS [RUNS]}"
+seconds="${1:?usage: fuzz_campaign.sh SECONDS [RUNS [TARGET...]]}"
 runs="${2:--1}"
+[ $# -gt 2 ] && fuzz_targets=("${@:3}")
 
 fuzz_build >/dev/null
 failed=0

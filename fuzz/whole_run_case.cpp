@@ -131,20 +131,41 @@ uint16_t Subsystem(uint8_t selector, uint16_t raw) {
     }
 }
 
+// I/O BARs as PCI hardware presents them: bit 1 reserved (reads 0), the
+// base aligned to the window's size, 8 ports for one port, 64 for a function
+// with a single I/O BAR (its eight windows).
+constexpr uint32_t kPortWindowMask = ~0x7u;
+constexpr uint32_t kSingleBarWindowMask = ~0x3Fu;
+
+uint32_t AlignedIoBar(uint32_t value, uint32_t window_mask) {
+    return (value & window_mask) | PCI_BAR_IO_SPACE;
+}
+
 uint32_t BarValue(uint8_t selector, uint32_t raw) {
     switch (selector % kBarKinds) {
-        case kIoBar: return (raw & 0xFFFC) | PCI_BAR_IO_SPACE;
+        case kIoBar: return AlignedIoBar(raw & 0xFFFF, kPortWindowMask);
         case kNoBar: return 0;
         case kMemoryBar: return raw & ~PCI_BAR_MEMORY_FLAGS;
-        default:
-            // As PCI hardware reads an I/O BAR: its reserved bit 1 is 0.
-            return PciBarIsIo(raw) ? raw & ~0x2u : raw;
+        default: return PciBarIsIo(raw) ? AlignedIoBar(raw, kPortWindowMask) : raw;
     }
 }
+
+void AlignSingleIoBar(sim::PciFunction& f);
 
 void SetWord(sim::PciFunction& f, int offset, uint16_t value) {
     f.config[offset] = static_cast<uint8_t>(value);
     f.config[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void AlignSingleIoBar(sim::PciFunction& f) {
+    int accepted = 0, last = 0;
+    for (int bar = 0; bar < PCI_BAR_COUNT; ++bar)
+        if (PciBarIsAcceptedIo(f.Bar(bar))) ++accepted, last = bar;
+    if (accepted != 1) return;
+    const uint32_t value = AlignedIoBar(f.Bar(last), kSingleBarWindowMask);
+    const int o = PciBarOffset(static_cast<uint16_t>(last));
+    SetWord(f, o, static_cast<uint16_t>(value));
+    SetWord(f, o + 2, static_cast<uint16_t>(value >> 16));
 }
 
 sim::Port DecodePort(Reader& r) {
@@ -231,6 +252,7 @@ sim::PciFunction DecodeFunction(Reader& r) {
         SetWord(f, o, static_cast<uint16_t>(value));
         SetWord(f, o + 2, static_cast<uint16_t>(value >> 16));
     }
+    AlignSingleIoBar(f);
     const uint8_t faults = r.Byte();
     const uint8_t fail_offset = r.Byte();
     f.ignore_bar_writes = faults & kIgnoreBarWrites;

@@ -14,6 +14,8 @@
 #include "driver/options.h"
 #include "fuzz/whole_run_case.h"
 #include "pci/pci_bios.h"
+#include "ports/bda_layout.h"
+#include "sim/card_layout.h"
 #include "sim/run_invariants.h"
 
 namespace {
@@ -23,8 +25,9 @@ constexpr const char* kBaseFileName = "vlconfig.cfg";
 // With TARVOKIN_FUZZ_SKIP_PENDING set, the faults whose handling the core
 // does not have yet are left out: configuration registers that fail, BAR
 // writes the card ignores, and custom bases outside the range the core is to
-// accept (0x0100..0xFBF8, the parallel port's second block included). Each
-// is a known finding; without the variable they are fuzzed too.
+// accept (0x0100..0xFBF8, the parallel port's second block included), BIOS
+// LPT entries at a card's serial ports. Each is a known finding
+// (fuzz/findings/); without the variable they are fuzzed too.
 bool g_skip_pending = false;
 constexpr uint16_t kLowestCustomBase = 0x0100;
 constexpr uint16_t kHighestCustomBase = 0xFBF8;
@@ -51,12 +54,28 @@ bool HasPendingBase(const std::string& content) {
     return false;
 }
 
+// A BIOS LPT entry at the base of a card port that is no parallel port: the
+// claim of BIOS-listed bases takes the next base as its ECP block and the
+// mode step writes the ECR there (fuzz/findings/lpt-entry-at-serial-port).
+void ClearLptEntriesAtOtherCardPorts(sim::Machine& m) {
+    for (const sim::PciFunction& f : m.functions) {
+        for (const sim::Port& p : sim::CardPorts(f, false)) {
+            if (p.Kind() == sim::PortKind::kParallel) continue;
+            const uint16_t base = static_cast<uint16_t>(IoBaseOf(f.Bar(p.bar)) + p.offset);
+            for (int i = 0; i < BDA_LPT_WORDS; ++i)
+                if (m.BdaWord(BdaLptOffset(static_cast<int16_t>(i))) == base)
+                    m.SetBdaWord(BdaLptOffset(static_cast<int16_t>(i)), 0);
+        }
+    }
+}
+
 // False when the case is to be left out.
 bool LeavePendingFaultsOut(fuzz::WholeRunCase* c) {
     for (sim::PciFunction& f : c->machine.functions) {
         f.ignore_bar_writes = false;
         f.fail_offsets.reset();
     }
+    ClearLptEntriesAtOtherCardPorts(c->machine);
     return !(c->base_file && HasPendingBase(*c->base_file));
 }
 
