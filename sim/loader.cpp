@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 
@@ -15,6 +14,8 @@ extern "C" {
 }
 
 #include "sim/hex.h"
+#include "sim/input_file.h"
+#include "sim/key_depth.h"
 #include "sim/sim.h"
 
 namespace fs = std::filesystem;
@@ -37,6 +38,11 @@ unsigned HexDigit(char c) {
 // (class 0x07, subclass 0x00) on interrupt pin INTA#.
 constexpr uint16_t kDefaultClass = 0x0700;
 constexpr uint8_t kDefaultInterruptPin = PCI_INTERRUPT_PIN_FIRST;
+
+// Most parts of one dotted key or table header. A machine file needs two
+// ([[function.port]]); many thousand exhaust the parser's stack, so a file
+// nesting deeper than this is refused before it is parsed.
+constexpr int kMaxKeyParts = 64;
 
 
 class Loader {
@@ -133,14 +139,17 @@ void Loader::LoadPciBios(const toml::table& t, Machine& m) const {
         fs::path p(b.dump);
         if (p.is_relative()) p = fs::path(path_).parent_path() / p;
         b.dump_path = p.lexically_normal().string();
-        std::error_code ec;
-        if (!fs::is_regular_file(p, ec))
+        const std::string problem = InputFileProblem(b.dump_path);
+        if (problem == kNoSuchFile)
             Fail(LineOf(*n), "dump file '" + b.dump + "' not found (looked for " + b.dump_path +
                                  ")");
+        if (!problem.empty())
+            Fail(LineOf(*n), "dump file '" + b.dump + "' (" + b.dump_path + "): " + problem);
         try {
             m.dump_functions = ReadPciDump(b.dump_path);
-        } catch (const std::runtime_error& e) {
-            Fail(LineOf(*n), "dump file '" + b.dump + "': " + e.what());
+        } catch (const DumpError& e) {
+            const std::string where = e.line > 0 ? " line " + std::to_string(e.line) : "";
+            Fail(LineOf(*n), "dump file '" + b.dump + "'" + where + ": " + e.message);
         }
     }
     m.pci_bios = b;
@@ -340,6 +349,11 @@ PciFunction Loader::LoadFunction(const toml::table& t) const {
 }
 
 Machine Loader::Load(const std::string& text) {
+    const KeyDepth depth = DeepestKey(text);
+    if (depth.parts > kMaxKeyParts)
+        Fail(depth.line, "a dotted key of " + std::to_string(depth.parts) +
+                             " parts; a machine file nests keys at most " +
+                             std::to_string(kMaxKeyParts) + " deep");
     toml::table root;
     try {
         root = toml::parse(text, path_);
@@ -395,13 +409,10 @@ Machine LoadMachineText(const std::string& text, const std::string& path) {
 }
 
 Machine LoadMachine(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    if (!in || fs::is_directory(path, ec))
-        throw MachineError(path, 0, "cannot read the machine file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return LoadMachineText(text.str(), path);
+    std::string text, problem;
+    if (!ReadInputFile(path, &text, &problem))
+        throw MachineError(path, 0, "cannot read the machine file: " + problem);
+    return LoadMachineText(text, path);
 }
 
 }  // namespace sim

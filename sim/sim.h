@@ -145,8 +145,20 @@ Machine LoadMachine(const std::string& path);
 // messages and anchors a relative dump path.
 Machine LoadMachineText(const std::string& text, const std::string& path);
 
+// A dump that cannot be read: `line` is the dump line at fault (0 when no
+// one line is, as for libpci's own messages); what() is "line N: message".
+class DumpError : public std::runtime_error {
+public:
+    DumpError(int line, const std::string& message);
+    int line;
+    std::string message;
+};
+
 // Domain 0 functions of a pciutils hex dump, each with all 256 bytes (0xFF
-// where the dump gives none). Throws std::runtime_error with libpci's message.
+// where the dump gives none). A last line without a newline counts as a
+// line. Throws DumpError: for a function line whose device is above 0x1F or
+// function above 7 (an address the PCI BIOS cannot name), for a path that
+// is no readable file, and with libpci's message.
 std::vector<PciFunction> ReadPciDump(const std::string& path);
 
 // Parses "BB:DD.F" (hex); false when malformed or out of range.
