@@ -122,7 +122,7 @@ private:
 void Loader::LoadPciBios(const toml::table& t, Machine& m) const {
     CheckKeys(t,
               {"present"sv, "last_bus"sv, "major"sv, "minor"sv, "mechanism"sv, "carry"sv,
-               "signature"sv, "status"sv, "dump"sv},
+               "signature"sv, "status"sv, "fail_calls"sv, "junk_registers"sv, "dump"sv},
               "[pci_bios]");
     PciBios b;
     if (auto* n = t.get("present")) b.present = Bool(*n, "present");
@@ -133,6 +133,19 @@ void Loader::LoadPciBios(const toml::table& t, Machine& m) const {
     if (auto* n = t.get("carry")) b.carry = Bool(*n, "carry");
     if (auto* n = t.get("signature")) b.signature = Word(*n, "signature");
     if (auto* n = t.get("status")) b.status = Byte(*n, "status");
+    if (auto* n = t.get("fail_calls")) {
+        for (const toml::node& c : Array(*n, "fail_calls")) {
+            const std::string call = String(c, "fail_calls entry");
+            if (call == "read_byte") {
+                b.fail_read_byte = true;
+            } else if (call == "write_byte") {
+                b.fail_write_byte = true;
+            } else {
+                Fail(LineOf(c), "unknown fail_calls entry '" + call + "' (read_byte or write_byte)");
+            }
+        }
+    }
+    if (auto* n = t.get("junk_registers")) b.junk_registers = Bool(*n, "junk_registers");
     if (auto* n = t.get("dump")) {
         b.dump = String(*n, "dump");
         if (b.dump.empty()) Fail(LineOf(*n), "dump must name a file");

@@ -89,6 +89,11 @@ toml::table PciBiosTable(const PciBios& b, const std::string& save_path) {
     t.insert("carry", b.carry);
     InsertHex(t, "signature", b.signature);
     InsertHex(t, "status", b.status);
+    toml::array fail_calls;
+    if (b.fail_read_byte) fail_calls.push_back("read_byte");
+    if (b.fail_write_byte) fail_calls.push_back("write_byte");
+    if (!fail_calls.empty()) t.insert("fail_calls", std::move(fail_calls));
+    if (b.junk_registers) t.insert("junk_registers", true);
     if (!b.dump.empty()) t.insert("dump", DumpPathFrom(b, save_path));
     return t;
 }

@@ -64,6 +64,9 @@ struct PciBios {
     bool carry = false;
     uint16_t signature = PCI_SIGNATURE_LOW;
     uint8_t status = 0;
+    bool fail_read_byte = false;   // every configuration read fails (AH = 0x81)
+    bool fail_write_byte = false;  // every configuration write fails (AH = 0x81)
+    bool junk_registers = false;   // undefined result bytes (CH, AL) hold junk
     std::string dump;       // as written in the machine file ("" = none)
     std::string dump_path;  // resolved against the machine file's folder
 };

@@ -151,6 +151,15 @@ const BadCase kBadCases[] = {
      "[[function]]\naddress = \"00:09.0\"\nvendor = 1\ndevice = 2\n[[function.port]]\nbar = 0\n"
      "kind = \"uart\"\nno_ri = 1\n",
      8, "true or false"},
+    {"fail_calls_unknown", "[pci_bios]\nfail_calls = [\"read_byte\",\n  \"read_word\"]\n", 3,
+     "unknown fail_calls entry 'read_word' (read_byte or write_byte)"},
+    {"junk_registers_not_boolean", "[pci_bios]\njunk_registers = 1\n", 2, "true or false"},
+    // Deeper than any machine file needs; far deeper would exhaust the
+    // parser's stack.
+    {"key_too_deep",
+     "description = \"x.y\"\n[a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s.t.u.v.w.x.y.z.a.b.c.d.e.f.g.h.i.j.k.l."
+     "m.n.o.p.q.r.s.t.u.v.w.x.y.z.a.b.c.d.e.f.g.h.i.j.k.l.m]\n",
+     2, "a dotted key of 65 parts; a machine file nests keys at most 64 deep"},
     {"dump_missing", "# a PC\n[pci_bios]\ndump = \"no-such.lspci\"\n", 3, "no-such.lspci"},
     {"dump_config_too_large", "[pci_bios]\n\ndump = \"oversized.lspci\"\n", 3, "oversized.lspci"},
 };

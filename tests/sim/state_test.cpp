@@ -216,6 +216,19 @@ TEST_F(SaveRoundTrip, SavedMachineDescribesTheMachineAsLeft) {
     EXPECT_EQ(body(sim::SavedMachineToml(after, saved.string())), body(ReadText(saved)));
 }
 
+TEST_F(SaveRoundTrip, PciBiosFaultsKept) {
+    for (const char* faults : {"fail_calls = [\"read_byte\", \"write_byte\"]\njunk_registers = true\n",
+                               "fail_calls = [\"write_byte\"]\n", ""}) {
+        sim::Machine before = simtest::Load(std::string("[pci_bios]\n") + faults);
+        sim::Machine after = SaveAndReload(before, dir_ / "saved.toml");
+        const sim::PciBios& a = *after.pci_bios;
+        const sim::PciBios& b = *before.pci_bios;
+        EXPECT_EQ(std::tie(a.fail_read_byte, a.fail_write_byte, a.junk_registers),
+                  std::tie(b.fail_read_byte, b.fail_write_byte, b.junk_registers))
+            << faults;
+    }
+}
+
 TEST_F(SaveRoundTrip, SecondRunStartsFromTheSavedMachine) {
     sim::Machine first = sim::LoadMachine(std::string(TARVOKIN_MACHINES) + "/default.toml");
     sim::SimSetMachine(&first);
