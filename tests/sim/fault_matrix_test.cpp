@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ struct Row {
     const char* plug;           // on both UARTs; nullptr: no port hardware at all
     std::vector<std::string> words;
     std::vector<std::string> verdict;  // lines (without CR LF) stdout must hold
+    std::vector<uint32_t> bars_after;  // the card's BARs 0 and 1 after the run (empty: unchecked)
 };
 
 // A two-serial card at 00:09.0, its UARTs in BARs 0 and 1 (E000, E100).
@@ -66,12 +68,16 @@ std::vector<std::string> OutputLines(const std::string& out) {
     return lines;
 }
 
-// What every row's run must satisfy: the installer ended with status 0 and
-// printed each verdict line whole. The machine as the run left it is passed
-// along so that checks of the run's own consistency can join here.
+// What every row's run must satisfy: the installer ended with status 0,
+// printed each verdict line whole, and left the card's BARs where the row
+// says. The machine as the run left it is passed along so that checks of the
+// run's own consistency can join here.
 void CheckRow(const Row& row, const sim::Machine& after, int status, const std::string& out) {
-    (void)after;
     EXPECT_EQ(status, 0);
+    if (!row.bars_after.empty()) {
+        EXPECT_EQ(after.functions.at(0).Bar(0), row.bars_after.at(0));
+        EXPECT_EQ(after.functions.at(0).Bar(1), row.bars_after.at(1));
+    }
     const std::vector<std::string> lines = OutputLines(out);
     for (const std::string& want : row.verdict) {
         bool found = false;
@@ -93,28 +99,38 @@ const std::vector<Row>& Rows() {
         {"configuration writes fail", "fail_calls = [\"write_byte\"]", "[]", "", "loopback",
          {"-add", "-remap", "-v"},
          {"    SerialPort2 remapped to COM2 at 0x02F8", "COM1 added at 3F8  (IRQ 10)",
-          "COM2 added at 2F8  (IRQ 10)"}},
+          "COM2 added at 2F8  (IRQ 10)"},
+         {0xE001, 0xE101}},
         {"junk in undefined result bytes", "junk_registers = true", "[]", "", "loopback",
          {"-add", "-remap", "-v"},
          {"Found Brenmark Semiconductor pci device 5102 (30026A5C) Rev00 on Bus00 Slot09    "
           "SerialPort1 remapped to COM1 at 0x03F8",
-          "    IRQ=10", "COM1 added at 3F8  (IRQ 10)", "COM2 added at 2F8  (IRQ 10)"}},
+          "    IRQ=10", "COM1 added at 3F8  (IRQ 10)", "COM2 added at 2F8  (IRQ 10)"},
+         {0x3F9, 0x2F9}},
         // COM1 already names the card's first UART: listed as existing,
         // reported added again, and the second UART takes COM2.
         {"BIOS data area word at a card base", "", "[0xE000]", "", "loopback",
          {"-add", "-v"},
-         {"COM1 exists", "COM1 added at E000 (IRQ 10)", "COM2 added at E100 (IRQ 10)"}},
+         {"COM1 exists", "COM1 added at E000 (IRQ 10)", "COM2 added at E100 (IRQ 10)"},
+         {0xE001, 0xE101}},
+        // With -remap the card's port moves to 3F8 and its COM1 entry with it.
         {"BIOS data area word at a card base, remap", "", "[0xE000]", "", "loopback",
          {"-add", "-remap", "-v"},
-         {"COM1 exists"}},
+         {"COM1 exists",
+          "Found Brenmark Semiconductor pci device 5102 (30026A5C) Rev00 on Bus00 Slot09    "
+          "SerialPort1 remapped to COM1 at 0x03F8",
+          "COM1 added at 3F8  (IRQ 10)", "COM2 added at 2F8  (IRQ 10)"},
+         {0x3F9, 0x2F9}},
         {"registers read 0xFF (no hardware behind the BARs)", "", "[]", "", nullptr,
          {"-test"},
          {"    SerialPort1 at E000  : TEST RESULTS (LOOPBACK TEST FAILED!!)",
-          "    SerialPort2 at E100  : TEST RESULTS (LOOPBACK TEST FAILED!!)"}},
+          "    SerialPort2 at E100  : TEST RESULTS (LOOPBACK TEST FAILED!!)"},
+         {0xE001, 0xE101}},
         // Like failed writes, today: the card keeps E000/E100.
         {"BAR writes ignored", "", "[]", "bar_writes = \"ignore\"", "loopback",
          {"-add", "-remap", "-v"},
-         {"    SerialPort2 remapped to COM2 at 0x02F8", "COM1 added at 3F8  (IRQ 10)"}},
+         {"    SerialPort2 remapped to COM2 at 0x02F8", "COM1 added at 3F8  (IRQ 10)"},
+         {0xE001, 0xE101}},
     };
     return rows;
 }
