@@ -186,6 +186,15 @@ TEST_F(Cli, InputsThatCannotBeReadSaySo) {
     for (int i = 0; i < 100000; ++i) deep_key += ".a";
     std::ofstream(dir_ / "deep.toml") << "description = \"a.b.c\"  # d.e.f\n\n"
                                       << deep_key << " = 1\n";
+    // At the limits: inline tables nested as deep as the parser allows, each
+    // under a key of 64 parts, parse (and the unknown key is the error).
+    std::string key64 = "a";
+    for (int i = 1; i < 64; ++i) key64 += ".a";
+    std::ofstream nested(dir_ / "nested.toml");
+    nested << "x = ";
+    for (int i = 0; i < 250; ++i) nested << "{" << key64 << " = ";
+    nested << "1" << std::string(250, '}') << "\n";
+    nested.close();
     const std::string words126 = [] {
         std::string w;
         for (int i = 0; i < 42; ++i) w += " -v";  // 42 words of 2 characters: 126
@@ -211,6 +220,7 @@ TEST_F(Cli, InputsThatCannotBeReadSaySo) {
          "deep.toml:3: a dotted key of 100001 parts; a machine file nests keys at most 64 deep"},
         {"--" + words126 + " -v",
          "tarvokin-sim: the installer's words make a DOS command tail of 129 characters"},
+        {"--machine nested.toml", "nested.toml:1: unknown key 'x' in the machine file"},
         {"-- " + std::string(126, 'x'), "a DOS command tail of 127 characters"},
     };
     for (const Case& c : cases) {

@@ -90,10 +90,12 @@ const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
         {"presence check not answered", "present = false", "[0x3F8]", "", "loopback",
          {"-add", "-v"},
-         {"PCI Services Not Available"}},
+         {"PCI Services Not Available"},
+         {}},
         {"configuration reads fail", "fail_calls = [\"read_byte\"]", "[]", "", "loopback",
          {"-add", "-remap", "-v"},
-         {"No Varnel pci devices found", "No COM/LPT port found."}},
+         {"No Varnel pci devices found", "No COM/LPT port found."},
+         {0xE001, 0xE101}},
         // The installer does not check its BAR writes: it reports the remap
         // and lists the legacy bases although the card stayed at E000/E100.
         {"configuration writes fail", "fail_calls = [\"write_byte\"]", "[]", "", "loopback",
