@@ -20,11 +20,48 @@
 #define PARALLEL_REMAP_POSITIONS 4
 #define ORDER_CHECKED_PORTS 2
 
-static void WriteIoBar(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image,
-                       uint16_t bar, uint16_t base)
+// The card function whose BARs are written, and its configuration image.
+struct BarWriter {
+    uint8_t bus;
+    uint8_t device;
+    uint8_t function;
+    uint8_t* image;
+};
+
+#define MOVED_BARS_MAX 2  // a parallel port's two BARs; the swap's pair
+
+// Every BAR written here is an accepted I/O BAR (FuncResources): its upper
+// half is 0 and stays so, and only its low 16 bits, in the image and on the
+// card, change.
+
+// Puts value into the low 16 bits of BAR bar in the image and writes them
+// to the card; 1 when the card took both bytes.
+static int16_t WriteBar(const BarWriter& writer, uint16_t bar, uint16_t value)
 {
-    SetImageDword(image, PciBarOffset(bar), IoBarValueOf(base));
-    PciWriteConfigBlock(bus, device, function, image, PciBarOffset(bar), IO_BAR_WRITE_BYTES);
+    SetImageWord(writer.image, PciBarOffset(bar), value);
+    return PciWriteConfigBlock(writer.bus, writer.device, writer.function, writer.image,
+                               PciBarOffset(bar), IO_BAR_WRITE_BYTES) == IO_BAR_WRITE_BYTES;
+}
+
+// Writes values[i] into BAR bars[i], each in turn. Unless the card took
+// every one, each BAR gets its previous value back, in the image and on the
+// card (whether the card takes that back too is not examined), and the
+// result is 0.
+static int16_t WriteBars(const BarWriter& writer, const uint16_t* bars, const uint16_t* values,
+                         int16_t count)
+{
+    uint16_t previous[MOVED_BARS_MAX];
+    int16_t taken = 1;
+    for (int16_t i = 0; i < count; i++) {
+        previous[i] = ImageWord(writer.image, PciBarOffset(bars[i]));
+        if (!WriteBar(writer, bars[i], values[i]))
+            taken = 0;
+    }
+    if (!taken) {
+        for (int16_t i = 0; i < count; i++)
+            WriteBar(writer, bars[i], previous[i]);
+    }
+    return taken;
 }
 
 // True when both positions hold accepted I/O BARs whose numbers are the
@@ -41,14 +78,15 @@ int16_t SwapIoBars(FuncResources* res, uint8_t bus, uint8_t device, uint8_t func
     if (res->g_IoBarCount <= 1 || first == second || first >= SWAPPABLE_POSITIONS ||
         second >= SWAPPABLE_POSITIONS || !PositionsAreOwnBars(res, first, second))
         return 0;
-    uint32_t a = ImageDword(image, PciBarOffset(first)) | PCI_BAR_IO_SPACE;
-    uint32_t b = ImageDword(image, PciBarOffset(second)) | PCI_BAR_IO_SPACE;
+    uint16_t a = (uint16_t)(ImageWord(image, PciBarOffset(first)) | PCI_BAR_IO_SPACE);
+    uint16_t b = (uint16_t)(ImageWord(image, PciBarOffset(second)) | PCI_BAR_IO_SPACE);
+    const BarWriter writer = {bus, device, function, image};
+    const uint16_t bars[] = {first, second};
+    const uint16_t values[] = {b, a};
+    if (!WriteBars(writer, bars, values, MOVED_BARS_MAX))
+        return 0;
     res->g_IoBase[first] = IoBaseOf(b);
-    SetImageDword(image, PciBarOffset(first), b);
-    PciWriteConfigBlock(bus, device, function, image, PciBarOffset(first), IO_BAR_WRITE_BYTES);
     res->g_IoBase[second] = IoBaseOf(a);
-    SetImageDword(image, PciBarOffset(second), a);
-    PciWriteConfigBlock(bus, device, function, image, PciBarOffset(second), IO_BAR_WRITE_BYTES);
     return 1;
 }
 
@@ -189,8 +227,34 @@ static int ParallelPortIsMovable(const FuncResources* res, int16_t position)
            res->g_IoBarNum[position + 1] == res->g_IoBarNum[position] + 1;
 }
 
-static void RemapSerialPorts(FuncResources* res, PortSlotTables* tables, uint8_t bus,
-                             uint8_t device, uint8_t function, PciConfigImage image)
+// Moves port `port` (from 0) of a kind at position p to the target: the
+// BAR of a serial port, both BARs of a parallel port (its second block
+// 0x400 above). Only once the card took them all does the port leave its
+// old registration and g_IoBase; otherwise it stays where it is.
+static void MovePort(FuncResources* res, PortSlotTables* tables, const BarWriter& writer,
+                     int16_t kind, int16_t port, int16_t p, const RemapTarget& target)
+{
+    uint16_t bar = res->g_IoBarNum[p];
+    uint16_t secondBase = (uint16_t)(target.base + LPT_ECP_BLOCK_OFFSET);
+    const uint16_t bars[] = {bar, (uint16_t)(bar + 1)};
+    const uint16_t values[] = {IoBarValueOf(target.base), IoBarValueOf(secondBase)};
+    const char* portWord = kind == PORT_COM ? "Serial" : "Parallel";
+    if (!WriteBars(writer, bars, values, kind == PORT_COM ? 1 : MOVED_BARS_MAX)) {
+        if (g_Options.g_OptVerbose)
+            Print("    %sPort%0d left at 0x%04X: the card did not take 0x%04X\n", portWord,
+                  port + 1, IoBaseOf(res->g_IoBase[p]), target.base);
+        return;
+    }
+    DeletePort(tables, kind, res->g_IoBase[p]);
+    res->g_IoBase[p] = target.base;
+    if (kind == PORT_LPT)
+        res->g_IoBase[p + 1] = secondBase;
+    if (g_Options.g_OptVerbose)
+        Print("    %sPort%0d remapped to %s%0d at 0x%04X\n", portWord, port + 1,
+              kind == PORT_COM ? "COM" : "LPT", target.legacyIndex + 1, target.base);
+}
+
+static void RemapSerialPorts(FuncResources* res, PortSlotTables* tables, const BarWriter& writer)
 {
     int16_t counter = NextFreeSlot(tables, PORT_COM);
     for (int16_t j = 0; j < res->g_SerialCount && j < SERIAL_REMAP_PORTS; j++) {
@@ -201,19 +265,13 @@ static void RemapSerialPorts(FuncResources* res, PortSlotTables* tables, uint8_t
         RemapDecision decision = ChooseTarget(res, tables, PORT_COM, j, p, &counter, &target);
         if (decision == REMAP_STOP)
             break;
-        if (decision == REMAP_LEAVE || !SerialPortIsMovable(res, p))
-            continue;
-        DeletePort(tables, PORT_COM, res->g_IoBase[p]);
-        res->g_IoBase[p] = target.base;
-        WriteIoBar(bus, device, function, image, res->g_IoBarNum[p], target.base);
-        if (g_Options.g_OptVerbose)
-            Print("    SerialPort%0d remapped to COM%0d at 0x%04X\n", j + 1,
-                  target.legacyIndex + 1, target.base);
+        if (decision == REMAP_MOVE && SerialPortIsMovable(res, p))
+            MovePort(res, tables, writer, PORT_COM, j, p, target);
     }
 }
 
-static void RemapParallelPorts(FuncResources* res, PortSlotTables* tables, uint8_t bus,
-                               uint8_t device, uint8_t function, PciConfigImage image)
+static void RemapParallelPorts(FuncResources* res, PortSlotTables* tables,
+                               const BarWriter& writer)
 {
     int16_t counter = NextFreeSlot(tables, PORT_LPT);
     for (int16_t k = 0; k < res->g_ParallelCount && k < LPT_SLOT_COUNT; k++) {
@@ -224,17 +282,8 @@ static void RemapParallelPorts(FuncResources* res, PortSlotTables* tables, uint8
         RemapDecision decision = ChooseTarget(res, tables, PORT_LPT, k, p, &counter, &target);
         if (decision == REMAP_STOP)
             break;
-        if (decision == REMAP_LEAVE || !ParallelPortIsMovable(res, p))
-            continue;
-        DeletePort(tables, PORT_LPT, res->g_IoBase[p]);
-        res->g_IoBase[p] = target.base;
-        uint16_t bar = res->g_IoBarNum[p];
-        WriteIoBar(bus, device, function, image, bar, target.base);
-        if (g_Options.g_OptVerbose)
-            Print("    ParallelPort%0d remapped to LPT%0d at 0x%04X\n", k + 1,
-                  target.legacyIndex + 1, target.base);
-        res->g_IoBase[p + 1] = (uint16_t)(target.base + LPT_ECP_BLOCK_OFFSET);
-        WriteIoBar(bus, device, function, image, (uint16_t)(bar + 1), res->g_IoBase[p + 1]);
+        if (decision == REMAP_MOVE && ParallelPortIsMovable(res, p))
+            MovePort(res, tables, writer, PORT_LPT, k, p, target);
     }
 }
 
@@ -243,6 +292,7 @@ void RemapToLegacyBases(FuncResources* res, PortSlotTables* tables, uint8_t bus,
 {
     if (!g_Options.g_OptRemap)
         return;
-    RemapSerialPorts(res, tables, bus, device, function, image);
-    RemapParallelPorts(res, tables, bus, device, function, image);
+    const BarWriter writer = {bus, device, function, image};
+    RemapSerialPorts(res, tables, writer);
+    RemapParallelPorts(res, tables, writer);
 }
