@@ -215,15 +215,15 @@ static RemapDecision ChooseTarget(const FuncResources* res, const PortSlotTables
     return REMAP_MOVE;
 }
 
-// A move may only rewrite the BARs that hold the port's own bases.
-static int SerialPortIsMovable(const FuncResources* res, int16_t position)
+// A move may only rewrite the BARs that hold the port's own bases: a
+// parallel port's second block must be in the BAR after its base's.
+static int PortIsMovable(const FuncResources* res, int16_t kind, int16_t position)
 {
-    return res->g_IoBarCount > 1 && position < res->g_IoBarCount;
-}
-
-static int ParallelPortIsMovable(const FuncResources* res, int16_t position)
-{
-    return res->g_IoBarCount > 1 && position + 1 < res->g_IoBarCount &&
+    if (res->g_IoBarCount <= 1)
+        return 0;
+    if (kind == PORT_COM)
+        return position < res->g_IoBarCount;
+    return position + 1 < res->g_IoBarCount &&
            res->g_IoBarNum[position + 1] == res->g_IoBarNum[position] + 1;
 }
 
@@ -254,36 +254,27 @@ static void MovePort(FuncResources* res, PortSlotTables* tables, const BarWriter
               kind == PORT_COM ? "COM" : "LPT", target.legacyIndex + 1, target.base);
 }
 
-static void RemapSerialPorts(FuncResources* res, PortSlotTables* tables, const BarWriter& writer)
-{
-    int16_t counter = NextFreeSlot(tables, PORT_COM);
-    for (int16_t j = 0; j < res->g_SerialCount && j < SERIAL_REMAP_PORTS; j++) {
-        int16_t p = PortPosition(res, PORT_COM, j);
-        if (p >= SERIAL_REMAP_POSITIONS)
-            break;
-        RemapTarget target;
-        RemapDecision decision = ChooseTarget(res, tables, PORT_COM, j, p, &counter, &target);
-        if (decision == REMAP_STOP)
-            break;
-        if (decision == REMAP_MOVE && SerialPortIsMovable(res, p))
-            MovePort(res, tables, writer, PORT_COM, j, p, target);
-    }
-}
+// How far the remap goes, by PortKind: ports looked at, and the first
+// position it leaves alone.
+static const int16_t kRemapPorts[PORT_KIND_COUNT] = {SERIAL_REMAP_PORTS, LPT_SLOT_COUNT};
+static const int16_t kRemapPositions[PORT_KIND_COUNT] = {SERIAL_REMAP_POSITIONS,
+                                                         PARALLEL_REMAP_POSITIONS};
 
-static void RemapParallelPorts(FuncResources* res, PortSlotTables* tables,
-                               const BarWriter& writer)
+static void RemapPorts(FuncResources* res, PortSlotTables* tables, const BarWriter& writer,
+                       int16_t kind)
 {
-    int16_t counter = NextFreeSlot(tables, PORT_LPT);
-    for (int16_t k = 0; k < res->g_ParallelCount && k < LPT_SLOT_COUNT; k++) {
-        int16_t p = PortPosition(res, PORT_LPT, k);
-        if (p >= PARALLEL_REMAP_POSITIONS)
+    int16_t counter = NextFreeSlot(tables, kind);
+    int16_t count = kind == PORT_COM ? res->g_SerialCount : res->g_ParallelCount;
+    for (int16_t n = 0; n < count && n < kRemapPorts[kind]; n++) {
+        int16_t p = PortPosition(res, kind, n);
+        if (p >= kRemapPositions[kind])
             break;
-        RemapTarget target;
-        RemapDecision decision = ChooseTarget(res, tables, PORT_LPT, k, p, &counter, &target);
+        RemapTarget target = {};
+        RemapDecision decision = ChooseTarget(res, tables, kind, n, p, &counter, &target);
         if (decision == REMAP_STOP)
             break;
-        if (decision == REMAP_MOVE && ParallelPortIsMovable(res, p))
-            MovePort(res, tables, writer, PORT_LPT, k, p, target);
+        if (decision == REMAP_MOVE && PortIsMovable(res, kind, p))
+            MovePort(res, tables, writer, kind, n, p, target);
     }
 }
 
@@ -293,6 +284,6 @@ void RemapToLegacyBases(FuncResources* res, PortSlotTables* tables, uint8_t bus,
     if (!g_Options.g_OptRemap)
         return;
     const BarWriter writer = {bus, device, function, image};
-    RemapSerialPorts(res, tables, writer);
-    RemapParallelPorts(res, tables, writer);
+    RemapPorts(res, tables, writer, PORT_COM);
+    RemapPorts(res, tables, writer, PORT_LPT);
 }
