@@ -8,7 +8,9 @@
 //   presence check with carry, a wrong signature, a failing status:
 //       tests/golden/run/pci-bios-fault-{carry,signature,status}
 //   a PC without a PCI BIOS table:       tests/golden/run/no-pci-bios-add
-//   single configuration bytes failing:  tests/golden/scan/walk (fail_offsets)
+//   single configuration bytes failing:  tests/golden/scan/walk,
+//       tests/golden/resources/incomplete-read* (fail_offsets)
+//   BAR writes ignored, serial and parallel: tests/golden/remap/*card-keeps-bars
 //   BIOS data area listing the card's legacy base: tests/golden/ports/add-com1-listed,
 //       tests/golden/remap/*-listed
 //   UART without plug, receiver stuck ready, DSR stuck, RI/CTS/DCD not
@@ -96,12 +98,14 @@ const std::vector<Row>& Rows() {
          {"-add", "-remap", "-v"},
          {"No Varnel pci devices found", "No COM/LPT port found."},
          {0xE001, 0xE101}},
-        // The installer does not check its BAR writes: it reports the remap
-        // and lists the legacy bases although the card stayed at E000/E100.
+        // The BAR write's read-back shows the old base: the ports stay, and
+        // are added, at their PCI bases.
         {"configuration writes fail", "fail_calls = [\"write_byte\"]", "[]", "", "loopback",
          {"-add", "-remap", "-v"},
-         {"    SerialPort2 remapped to COM2 at 0x02F8", "COM1 added at 3F8  (IRQ 10)",
-          "COM2 added at 2F8  (IRQ 10)"},
+         {"Found Brenmark Semiconductor pci device 5102 (30026A5C) Rev00 on Bus00 Slot09    "
+          "SerialPort1 left at 0xE000: the card did not take 0x03F8",
+          "    SerialPort2 left at 0xE100: the card did not take 0x02F8",
+          "COM1 added at E000 (IRQ 10)", "COM2 added at E100 (IRQ 10)"},
          {0xE001, 0xE101}},
         {"junk in undefined result bytes", "junk_registers = true", "[]", "", "loopback",
          {"-add", "-remap", "-v"},
@@ -128,10 +132,13 @@ const std::vector<Row>& Rows() {
          {"    SerialPort1 at E000  : TEST RESULTS (LOOPBACK TEST FAILED!!)",
           "    SerialPort2 at E100  : TEST RESULTS (LOOPBACK TEST FAILED!!)"},
          {0xE001, 0xE101}},
-        // Like failed writes, today: the card keeps E000/E100.
+        // As with failed writes: the card keeps E000/E100, and so do its ports.
         {"BAR writes ignored", "", "[]", "bar_writes = \"ignore\"", "loopback",
          {"-add", "-remap", "-v"},
-         {"    SerialPort2 remapped to COM2 at 0x02F8", "COM1 added at 3F8  (IRQ 10)"},
+         {"Found Brenmark Semiconductor pci device 5102 (30026A5C) Rev00 on Bus00 Slot09    "
+          "SerialPort1 left at 0xE000: the card did not take 0x03F8",
+          "    SerialPort2 left at 0xE100: the card did not take 0x02F8",
+          "COM1 added at E000 (IRQ 10)", "COM2 added at E100 (IRQ 10)"},
          {0xE001, 0xE101}},
     };
     return rows;
