@@ -44,6 +44,10 @@ constexpr uint8_t kDefaultInterruptPin = PCI_INTERRUPT_PIN_FIRST;
 // nesting deeper than this is refused before it is parsed.
 constexpr int kMaxKeyParts = 64;
 
+// An I/O BAR decodes a power of two from 4 to 256 bytes.
+constexpr int64_t kMinIoBarSize = 4;
+constexpr int64_t kMaxIoBarSize = 256;
+
 
 class Loader {
 public:
@@ -290,7 +294,7 @@ PciFunction Loader::LoadFunction(const toml::table& t) const {
     CheckKeys(t,
               {"address"sv, "vendor"sv, "device"sv, "subsystem_vendor"sv, "subsystem"sv,
                "revision"sv, "class"sv, "header_type"sv, "irq_line"sv, "irq_pin"sv, "bars"sv,
-               "config"sv, "fail_offsets"sv, "bar_writes"sv, "port"sv},
+               "config"sv, "fail_offsets"sv, "bar_writes"sv, "bar_sizes"sv, "port"sv},
               "[[function]]");
 
     const toml::node* address = t.get("address");
@@ -352,6 +356,20 @@ PciFunction Loader::LoadFunction(const toml::table& t) const {
             f.ignore_bar_writes = true;
         } else if (w != "accept") {
             Fail(LineOf(*n), "unknown bar_writes '" + w + "' (accept or ignore)");
+        }
+    }
+    if (auto* n = t.get("bar_sizes")) {
+        const toml::array& sizes = Array(*n, "bar_sizes");
+        if (sizes.size() > PCI_BAR_COUNT)
+            Fail(LineOf(*n), "bar_sizes has " + std::to_string(sizes.size()) +
+                                 " entries, at most " + std::to_string(PCI_BAR_COUNT));
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            auto size =
+                static_cast<uint16_t>(Int(sizes[i], "bar_sizes entry", 0, kMaxIoBarSize, false));
+            if (size != 0 && (size < kMinIoBarSize || (size & (size - 1)) != 0))
+                Fail(LineOf(sizes[i]), "bar_sizes entry " + std::to_string(size) +
+                                           " is not 0 or a power of two from 4 to 256");
+            f.bar_sizes[i] = size;
         }
     }
     if (auto* n = t.get("port")) {

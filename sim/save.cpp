@@ -162,6 +162,11 @@ toml::table FunctionTable(const PciFunction& f, bool with_config) {
         t.insert("fail_offsets", HexArray(offsets));
     }
     t.insert("bar_writes", f.ignore_bar_writes ? "ignore" : "accept");
+    if (f.bar_sizes != decltype(f.bar_sizes){}) {
+        toml::array sizes;
+        for (uint16_t size : f.bar_sizes) sizes.push_back(int64_t{size});
+        t.insert("bar_sizes", std::move(sizes));
+    }
     if (!f.ports.empty()) {
         toml::array ports;
         for (const Port& p : f.ports) ports.push_back(PortTable(p));

@@ -43,6 +43,9 @@ struct PciFunction {
     std::array<uint8_t, PCI_CONFIG_SIZE> config{};
     std::bitset<PCI_CONFIG_SIZE> fail_offsets;
     bool ignore_bar_writes = false;
+    // Bytes each BAR decodes (0 = any value sticks): the low address bits of
+    // a sized BAR read 0 whatever is written, as on real hardware.
+    std::array<uint16_t, PCI_BAR_COUNT> bar_sizes{};
     bool had_config = false;  // the machine file gave a `config` dump
     bool written = false;     // the run wrote to its configuration space
     std::vector<Port> ports;

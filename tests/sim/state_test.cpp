@@ -38,6 +38,7 @@ const char* const kMachine =
     "irq_line = 10\n"
     "bars = [0xE001, 0xE101]\n"
     "fail_offsets = [0x2C, 0x80]\n"
+    "bar_sizes = [8, 8, 0, 16]\n"
     "[[function.port]]\n"
     "bar = 0\n"
     "kind = \"uart\"\n"
@@ -196,6 +197,7 @@ TEST_F(SaveRoundTrip, SavedMachineDescribesTheMachineAsLeft) {
         EXPECT_EQ(fa.config, fb.config) << fa.Address();
         EXPECT_EQ(fa.fail_offsets, fb.fail_offsets);
         EXPECT_EQ(fa.ignore_bar_writes, fb.ignore_bar_writes);
+        EXPECT_EQ(fa.bar_sizes, fb.bar_sizes);
         ASSERT_EQ(fa.ports.size(), fb.ports.size());
         for (size_t k = 0; k < fa.ports.size(); ++k)
             ExpectSameDevice(fa.ports[k], fb.ports[k]);
