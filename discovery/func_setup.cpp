@@ -45,12 +45,12 @@ static int16_t CollectIoBases(FuncResources* res, const PciConfigImage image)
 }
 
 void SetupCardFunction(FuncResources* res, PortSlotTables* slots, uint8_t bus, uint8_t device,
-                       uint8_t function, PciConfigImage image)
+                       uint8_t function, PciConfigImage image, int imageComplete)
 {
     uint8_t line = image[PCI_CFG_INTERRUPT_LINE];
     res->g_IrqLine = line;
     res->g_FuncIrq = line;
-    int16_t accepted = CollectIoBases(res, image);
+    int16_t accepted = imageComplete ? CollectIoBases(res, image) : 0;
     res->g_IoBarCount = accepted;
     // Every entry past the accepted bases is cleared, so no position can
     // hand on a base of the function handled before.

@@ -34,8 +34,12 @@ struct FuncResources {
 // Zeroes all of FuncResources, layout fields included.
 void ClearFuncResources(FuncResources* res);
 
+// imageComplete: every one of the image's 256 bytes was read. A function
+// read only in part gets no I/O base, so a byte that failed to read (and
+// stands in the image as 0xFF) never becomes a port base; it is reported
+// from the image as read and its ports are left alone.
 void SetupCardFunction(FuncResources* res, PortSlotTables* slots, uint8_t bus, uint8_t device,
-                       uint8_t function, PciConfigImage image);
+                       uint8_t function, PciConfigImage image, int imageComplete);
 void ReportFuncResources(FuncResources* res, const PciConfigImage image);
 
 #endif

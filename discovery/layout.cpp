@@ -12,8 +12,6 @@ enum LayoutType {
     LAYOUT_COUNTS_IN_LOW_BYTE = 0x3000,  // serial count bits 0-3, parallel 4-7
 };
 
-#define IO_WINDOW_SIZE 8  // a single I/O BAR holds eight windows of this size
-
 // Every valid count byte: serial count s (bits 0-3) and parallel count p
 // (bits 4-7), not both 0, with s + 2p <= 6 (a parallel port takes two
 // positions). Parallel ports follow the serial ports from the next even

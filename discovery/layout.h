@@ -6,6 +6,9 @@
 
 #include "discovery/func_setup.h"
 
+// The I/O window of one card port; a single I/O BAR holds eight of them.
+#define IO_WINDOW_SIZE 8
+
 // Counts and positions of one layout the subsystem ID can announce.
 struct PortLayout {
     uint8_t countByte;  // low byte of a LAYOUT_COUNTS_IN_LOW_BYTE subsystem ID

@@ -49,14 +49,15 @@ static void PrintIdentityLine(uint8_t bus, uint8_t device)
 }
 
 static void HandleCardFunction(FuncResources* res, PortSlotTables* tables, uint8_t bus,
-                               uint8_t device, uint8_t function, PciConfigImage image)
+                               uint8_t device, uint8_t function, PciConfigImage image,
+                               int imageComplete)
 {
     uint16_t row = LookupCardEntry();
     if (!g_Options.g_OptSilent)
         PrintIdentityLine(bus, device);
     if (row >= CARD_TABLE_ROWS)
         return;
-    SetupCardFunction(res, tables, bus, device, function, image);
+    SetupCardFunction(res, tables, bus, device, function, image, imageComplete);
     if (g_Options.g_OptAdd)
         WriteBackBiosPorts(tables);
     g_FuncIndex++;
@@ -72,7 +73,8 @@ static ScanStep ExamineFunction(FuncResources* res, PortSlotTables* tables, uint
     if (n == PROBE_BYTES && (ImageWord(image, PCI_CFG_VENDOR_ID) == PCI_NO_VENDOR ||
                              ImageWord(image, PCI_CFG_DEVICE_ID) == PCI_NO_VENDOR))
         return function == 0 ? NEXT_DEVICE : NEXT_FUNCTION;
-    if (PciReadConfigBlock(bus, device, function, image, 0, PCI_CONFIG_SIZE) == 0)
+    uint16_t good = PciReadConfigBlock(bus, device, function, image, 0, PCI_CONFIG_SIZE);
+    if (good == 0)
         return NEXT_FUNCTION;
     FillIdentity(image);
     if (g_FuncIdentity.g_VendorId == PCI_NO_VENDOR)
@@ -82,7 +84,7 @@ static ScanStep ExamineFunction(FuncResources* res, PortSlotTables* tables, uint
     if (!IsAcceptedCardFunction(g_FuncIdentity.g_VendorId, g_FuncIdentity.g_DeviceId))
         return NEXT_DEVICE;
     (*found)++;
-    HandleCardFunction(res, tables, bus, device, function, image);
+    HandleCardFunction(res, tables, bus, device, function, image, good == PCI_CONFIG_SIZE);
     if (function == 0 && !(image[PCI_CFG_HEADER_TYPE] & PCI_HEADER_MULTIFUNCTION))
         return NEXT_DEVICE;
     return NEXT_FUNCTION;

@@ -1,10 +1,17 @@
 #include "driver/custom_base.h"
 
+#include "discovery/layout.h"
 #include "driver/base_file.h"
 #include "driver/console.h"
 #include "driver/options.h"
+#include "hw/parallel_regs.h"
+#include "pci/pci_config_regs.h"
 
 CustomBases g_CustomBases;
+
+// Below this lie the motherboard's own devices (DMA, interrupt and timer
+// chips): no card port may be put there.
+#define FILE_BASE_FIRST 0x0100
 
 // Items 0-3 of a row are serial bases, items 4-6 parallel bases.
 static uint16_t* RowItem(int16_t row, int16_t item)
@@ -14,15 +21,44 @@ static uint16_t* RowItem(int16_t row, int16_t item)
     return &g_CustomBases.g_UserLptBarAddr[row][item - USER_COM_BASES];
 }
 
+// The port's window must end within the 64 KiB I/O space; a parallel
+// port's second block, 0x400 above its base, too.
+static uint16_t LastUsableBase(int16_t item)
+{
+    uint32_t last = IO_SPACE_END - IO_WINDOW_SIZE;
+    if (item >= USER_COM_BASES)
+        last -= LPT_ECP_BLOCK_OFFSET;
+    return (uint16_t)last;
+}
+
+static int IsUsableBase(int16_t item, uint16_t value)
+{
+    return value == USER_BASE_UNSET ||
+           (value >= FILE_BASE_FIRST && value <= LastUsableBase(item));
+}
+
+// Prints why the file is not used (format takes the number at fault, if
+// any) and clears g_OptFile.
+static void IgnoreFile(const char* format, uint16_t value)
+{
+    Print(format, value);
+    g_Options.g_OptFile = 0;
+}
+
+// Each number is checked before it is stored: the first that cannot be
+// read, or that is no usable base, ends the read and the file is not used.
 static void ReadAllRows()
 {
     for (int16_t row = 0; row < USER_BASE_ROWS; row++) {
         for (int16_t item = 0; item < USER_COM_BASES + USER_LPT_BASES; item++) {
-            if (!ReadBaseNumber(RowItem(row, item))) {
-                Print("\nError reading vlconfig.cfg file. -f option ignored\n\n");
-                g_Options.g_OptFile = 0;
-                return;
-            }
+            uint16_t value;
+            if (!ReadBaseNumber(&value))
+                return IgnoreFile("\nError reading vlconfig.cfg file. -f option ignored\n\n", 0);
+            if (!IsUsableBase(item, value))
+                return IgnoreFile("\nError in vlconfig.cfg file: %04X is no usable I/O base. "
+                                  "-f option ignored\n\n",
+                                  value);
+            *RowItem(row, item) = value;
         }
     }
 }
@@ -30,8 +66,7 @@ static void ReadAllRows()
 void ReadCustomBaseFile()
 {
     if (!OpenBaseFile("vlconfig.cfg")) {
-        Print("\nError opening vlconfig.cfg file. -f option ignored\n\n");
-        g_Options.g_OptFile = 0;
+        IgnoreFile("\nError opening vlconfig.cfg file. -f option ignored\n\n", 0);
         g_Options.g_OptRemap = 0;
         return;
     }

@@ -23,7 +23,9 @@ struct CustomBases {
 extern CustomBases g_CustomBases;
 
 // Reads the file into the tables; on an open error clears g_OptFile and
-// g_OptRemap, on a read error g_OptFile. Never ends the run.
+// g_OptRemap, on a read error or a number that is no usable base
+// g_OptFile. Usable: 0DEF (no custom base), serial bases 0x0100-0xFFF8,
+// parallel bases 0x0100-0xFBF8. Never ends the run.
 void ReadCustomBaseFile();
 
 #endif

@@ -65,11 +65,12 @@ uint16_t PciWriteConfigBlock(uint8_t bus, uint8_t device, uint8_t function,
         return 0;
     uint16_t good = 0;
     for (uint16_t reg = start; reg < end; reg++) {
-        good += PciWriteConfigByte(bus, device, function, reg, image[reg]);
-        // Read back so the card has taken the byte before the next one is
-        // written; the value itself is not checked.
+        uint8_t written = PciWriteConfigByte(bus, device, function, reg, image[reg]);
+        // The read-back lets the card take the byte before the next one is
+        // written, and shows whether it kept it.
         uint8_t readBack;
-        PciReadConfigByte(bus, device, function, reg, &readBack);
+        uint8_t readOk = PciReadConfigByte(bus, device, function, reg, &readBack);
+        good += written && readOk && readBack == image[reg];
     }
     return good;
 }
@@ -82,6 +83,12 @@ uint16_t ImageWord(const uint8_t* image, uint16_t offset)
 uint32_t ImageDword(const uint8_t* image, uint16_t offset)
 {
     return (uint32_t)ImageWord(image, offset) | ((uint32_t)ImageWord(image, offset + 2) << 16);
+}
+
+void SetImageWord(uint8_t* image, uint16_t offset, uint16_t value)
+{
+    image[offset] = (uint8_t)value;
+    image[offset + 1] = (uint8_t)(value >> 8);
 }
 
 void SetImageDword(uint8_t* image, uint16_t offset, uint32_t value)

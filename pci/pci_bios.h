@@ -24,9 +24,11 @@ uint8_t PciReadConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint16_
 uint8_t PciWriteConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint16_t reg,
                            uint8_t value);
 
-// Block transfers: return the number of bytes whose access succeeded.
-// The read fills dest[k] from offset start + k; the write takes the byte for
-// offset r from image[r] and reads each byte back right after writing it.
+// Block transfers. The read fills dest[k] from offset start + k and returns
+// the number of bytes read. The write takes the byte for offset r from
+// image[r] and reads each byte back right after writing it; it returns the
+// number of bytes the card took: written and read back, both calls
+// successful, with the value written.
 uint16_t PciReadConfigBlock(uint8_t bus, uint8_t device, uint8_t function, uint8_t* dest,
                             uint16_t start, uint16_t count);
 uint16_t PciWriteConfigBlock(uint8_t bus, uint8_t device, uint8_t function,
@@ -35,6 +37,7 @@ uint16_t PciWriteConfigBlock(uint8_t bus, uint8_t device, uint8_t function,
 // Little-endian fields of a configuration image.
 uint16_t ImageWord(const uint8_t* image, uint16_t offset);
 uint32_t ImageDword(const uint8_t* image, uint16_t offset);
+void SetImageWord(uint8_t* image, uint16_t offset, uint16_t value);
 void SetImageDword(uint8_t* image, uint16_t offset, uint32_t value);
 
 #endif

@@ -20,11 +20,48 @@
 #define PARALLEL_REMAP_POSITIONS 4
 #define ORDER_CHECKED_PORTS 2
 
-static void WriteIoBar(uint8_t bus, uint8_t device, uint8_t function, PciConfigImage image,
-                       uint16_t bar, uint16_t base)
+// The card function whose BARs are written, and its configuration image.
+struct BarWriter {
+    uint8_t bus;
+    uint8_t device;
+    uint8_t function;
+    uint8_t* image;
+};
+
+#define MOVED_BARS_MAX 2  // a parallel port's two BARs; the swap's pair
+
+// Every BAR written here is an accepted I/O BAR (FuncResources): its upper
+// half is 0 and stays so, and only its low 16 bits, in the image and on the
+// card, change.
+
+// Puts value into the low 16 bits of BAR bar in the image and writes them
+// to the card; 1 when the card took both bytes.
+static int16_t WriteBar(const BarWriter& writer, uint16_t bar, uint16_t value)
 {
-    SetImageDword(image, PciBarOffset(bar), IoBarValueOf(base));
-    PciWriteConfigBlock(bus, device, function, image, PciBarOffset(bar), IO_BAR_WRITE_BYTES);
+    SetImageWord(writer.image, PciBarOffset(bar), value);
+    return PciWriteConfigBlock(writer.bus, writer.device, writer.function, writer.image,
+                               PciBarOffset(bar), IO_BAR_WRITE_BYTES) == IO_BAR_WRITE_BYTES;
+}
+
+// Writes values[i] into BAR bars[i], each in turn. Unless the card took
+// every one, each BAR gets its previous value back, in the image and on the
+// card (whether the card takes that back too is not examined), and the
+// result is 0.
+static int16_t WriteBars(const BarWriter& writer, const uint16_t* bars, const uint16_t* values,
+                         int16_t count)
+{
+    uint16_t previous[MOVED_BARS_MAX];
+    int16_t taken = 1;
+    for (int16_t i = 0; i < count; i++) {
+        previous[i] = ImageWord(writer.image, PciBarOffset(bars[i]));
+        if (!WriteBar(writer, bars[i], values[i]))
+            taken = 0;
+    }
+    if (!taken) {
+        for (int16_t i = 0; i < count; i++)
+            WriteBar(writer, bars[i], previous[i]);
+    }
+    return taken;
 }
 
 // True when both positions hold accepted I/O BARs whose numbers are the
@@ -41,14 +78,15 @@ int16_t SwapIoBars(FuncResources* res, uint8_t bus, uint8_t device, uint8_t func
     if (res->g_IoBarCount <= 1 || first == second || first >= SWAPPABLE_POSITIONS ||
         second >= SWAPPABLE_POSITIONS || !PositionsAreOwnBars(res, first, second))
         return 0;
-    uint32_t a = ImageDword(image, PciBarOffset(first)) | PCI_BAR_IO_SPACE;
-    uint32_t b = ImageDword(image, PciBarOffset(second)) | PCI_BAR_IO_SPACE;
+    uint16_t a = (uint16_t)(ImageWord(image, PciBarOffset(first)) | PCI_BAR_IO_SPACE);
+    uint16_t b = (uint16_t)(ImageWord(image, PciBarOffset(second)) | PCI_BAR_IO_SPACE);
+    const BarWriter writer = {bus, device, function, image};
+    const uint16_t bars[] = {first, second};
+    const uint16_t values[] = {b, a};
+    if (!WriteBars(writer, bars, values, MOVED_BARS_MAX))
+        return 0;
     res->g_IoBase[first] = IoBaseOf(b);
-    SetImageDword(image, PciBarOffset(first), b);
-    PciWriteConfigBlock(bus, device, function, image, PciBarOffset(first), IO_BAR_WRITE_BYTES);
     res->g_IoBase[second] = IoBaseOf(a);
-    SetImageDword(image, PciBarOffset(second), a);
-    PciWriteConfigBlock(bus, device, function, image, PciBarOffset(second), IO_BAR_WRITE_BYTES);
     return 1;
 }
 
@@ -177,64 +215,66 @@ static RemapDecision ChooseTarget(const FuncResources* res, const PortSlotTables
     return REMAP_MOVE;
 }
 
-// A move may only rewrite the BARs that hold the port's own bases.
-static int SerialPortIsMovable(const FuncResources* res, int16_t position)
+// A move may only rewrite the BARs that hold the port's own bases: a
+// parallel port's second block must be in the BAR after its base's.
+static int PortIsMovable(const FuncResources* res, int16_t kind, int16_t position)
 {
-    return res->g_IoBarCount > 1 && position < res->g_IoBarCount;
-}
-
-static int ParallelPortIsMovable(const FuncResources* res, int16_t position)
-{
-    return res->g_IoBarCount > 1 && position + 1 < res->g_IoBarCount &&
+    if (res->g_IoBarCount <= 1)
+        return 0;
+    if (kind == PORT_COM)
+        return position < res->g_IoBarCount;
+    return position + 1 < res->g_IoBarCount &&
            res->g_IoBarNum[position + 1] == res->g_IoBarNum[position] + 1;
 }
 
-static void RemapSerialPorts(FuncResources* res, PortSlotTables* tables, uint8_t bus,
-                             uint8_t device, uint8_t function, PciConfigImage image)
+// Moves port `port` (from 0) of a kind at position p to the target: the
+// BAR of a serial port, both BARs of a parallel port (its second block
+// 0x400 above). Only once the card took them all does the port leave its
+// old registration and g_IoBase; otherwise it stays where it is.
+static void MovePort(FuncResources* res, PortSlotTables* tables, const BarWriter& writer,
+                     int16_t kind, int16_t port, int16_t p, const RemapTarget& target)
 {
-    int16_t counter = NextFreeSlot(tables, PORT_COM);
-    for (int16_t j = 0; j < res->g_SerialCount && j < SERIAL_REMAP_PORTS; j++) {
-        int16_t p = PortPosition(res, PORT_COM, j);
-        if (p >= SERIAL_REMAP_POSITIONS)
-            break;
-        RemapTarget target;
-        RemapDecision decision = ChooseTarget(res, tables, PORT_COM, j, p, &counter, &target);
-        if (decision == REMAP_STOP)
-            break;
-        if (decision == REMAP_LEAVE || !SerialPortIsMovable(res, p))
-            continue;
-        DeletePort(tables, PORT_COM, res->g_IoBase[p]);
-        res->g_IoBase[p] = target.base;
-        WriteIoBar(bus, device, function, image, res->g_IoBarNum[p], target.base);
+    uint16_t bar = res->g_IoBarNum[p];
+    uint16_t secondBase = (uint16_t)(target.base + LPT_ECP_BLOCK_OFFSET);
+    const uint16_t bars[] = {bar, (uint16_t)(bar + 1)};
+    const uint16_t values[] = {IoBarValueOf(target.base), IoBarValueOf(secondBase)};
+    const char* portWord = kind == PORT_COM ? "Serial" : "Parallel";
+    if (!WriteBars(writer, bars, values, kind == PORT_COM ? 1 : MOVED_BARS_MAX)) {
         if (g_Options.g_OptVerbose)
-            Print("    SerialPort%0d remapped to COM%0d at 0x%04X\n", j + 1,
-                  target.legacyIndex + 1, target.base);
+            Print("    %sPort%0d left at 0x%04X: the card did not take 0x%04X\n", portWord,
+                  port + 1, IoBaseOf(res->g_IoBase[p]), target.base);
+        return;
     }
+    DeletePort(tables, kind, res->g_IoBase[p]);
+    res->g_IoBase[p] = target.base;
+    if (kind == PORT_LPT)
+        res->g_IoBase[p + 1] = secondBase;
+    if (g_Options.g_OptVerbose)
+        Print("    %sPort%0d remapped to %s%0d at 0x%04X\n", portWord, port + 1,
+              kind == PORT_COM ? "COM" : "LPT", target.legacyIndex + 1, target.base);
 }
 
-static void RemapParallelPorts(FuncResources* res, PortSlotTables* tables, uint8_t bus,
-                               uint8_t device, uint8_t function, PciConfigImage image)
+// How far the remap goes, by PortKind: ports looked at, and the first
+// position it leaves alone.
+static const int16_t kRemapPorts[PORT_KIND_COUNT] = {SERIAL_REMAP_PORTS, LPT_SLOT_COUNT};
+static const int16_t kRemapPositions[PORT_KIND_COUNT] = {SERIAL_REMAP_POSITIONS,
+                                                         PARALLEL_REMAP_POSITIONS};
+
+static void RemapPorts(FuncResources* res, PortSlotTables* tables, const BarWriter& writer,
+                       int16_t kind)
 {
-    int16_t counter = NextFreeSlot(tables, PORT_LPT);
-    for (int16_t k = 0; k < res->g_ParallelCount && k < LPT_SLOT_COUNT; k++) {
-        int16_t p = PortPosition(res, PORT_LPT, k);
-        if (p >= PARALLEL_REMAP_POSITIONS)
+    int16_t counter = NextFreeSlot(tables, kind);
+    int16_t count = kind == PORT_COM ? res->g_SerialCount : res->g_ParallelCount;
+    for (int16_t n = 0; n < count && n < kRemapPorts[kind]; n++) {
+        int16_t p = PortPosition(res, kind, n);
+        if (p >= kRemapPositions[kind])
             break;
-        RemapTarget target;
-        RemapDecision decision = ChooseTarget(res, tables, PORT_LPT, k, p, &counter, &target);
+        RemapTarget target = {};
+        RemapDecision decision = ChooseTarget(res, tables, kind, n, p, &counter, &target);
         if (decision == REMAP_STOP)
             break;
-        if (decision == REMAP_LEAVE || !ParallelPortIsMovable(res, p))
-            continue;
-        DeletePort(tables, PORT_LPT, res->g_IoBase[p]);
-        res->g_IoBase[p] = target.base;
-        uint16_t bar = res->g_IoBarNum[p];
-        WriteIoBar(bus, device, function, image, bar, target.base);
-        if (g_Options.g_OptVerbose)
-            Print("    ParallelPort%0d remapped to LPT%0d at 0x%04X\n", k + 1,
-                  target.legacyIndex + 1, target.base);
-        res->g_IoBase[p + 1] = (uint16_t)(target.base + LPT_ECP_BLOCK_OFFSET);
-        WriteIoBar(bus, device, function, image, (uint16_t)(bar + 1), res->g_IoBase[p + 1]);
+        if (decision == REMAP_MOVE && PortIsMovable(res, kind, p))
+            MovePort(res, tables, writer, kind, n, p, target);
     }
 }
 
@@ -243,6 +283,7 @@ void RemapToLegacyBases(FuncResources* res, PortSlotTables* tables, uint8_t bus,
 {
     if (!g_Options.g_OptRemap)
         return;
-    RemapSerialPorts(res, tables, bus, device, function, image);
-    RemapParallelPorts(res, tables, bus, device, function, image);
+    const BarWriter writer = {bus, device, function, image};
+    RemapPorts(res, tables, writer, PORT_COM);
+    RemapPorts(res, tables, writer, PORT_LPT);
 }

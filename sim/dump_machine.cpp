@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "sim/card_layout.h"
+#include "sim/input_file.h"
 
 namespace fs = std::filesystem;
 
@@ -54,18 +55,18 @@ bool ParseBaseList(const std::string& text, size_t slots, std::vector<uint16_t>*
 }
 
 Machine MachineFromDump(const std::string& dump_path, const DumpMachineOptions& options) {
-    std::error_code ec;
-    if (!fs::is_regular_file(dump_path, ec))
-        throw MachineError(dump_path, 0, "cannot read the dump file");
+    const std::string problem = InputFileProblem(dump_path);
+    if (!problem.empty()) throw MachineError(dump_path, 0, "cannot read the dump file: " + problem);
     Machine m;
     m.path = dump_path;
     m.description = "The PC of the dump " + dump_path + ".";
     try {
         m.dump_functions = ReadPciDump(dump_path);
-    } catch (const std::runtime_error& e) {
-        throw MachineError(dump_path, 0, e.what());
+    } catch (const DumpError& e) {
+        throw MachineError(dump_path, e.line, e.message);
     }
     PciBios bios;
+    std::error_code ec;
     bios.dump = dump_path;
     bios.dump_path = fs::absolute(dump_path, ec).lexically_normal().string();
     for (const PciFunction& f : m.dump_functions) bios.last_bus = std::max(bios.last_bus, f.bus);

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 
@@ -15,6 +14,8 @@ extern "C" {
 }
 
 #include "sim/hex.h"
+#include "sim/input_file.h"
+#include "sim/key_depth.h"
 #include "sim/sim.h"
 
 namespace fs = std::filesystem;
@@ -37,6 +38,15 @@ unsigned HexDigit(char c) {
 // (class 0x07, subclass 0x00) on interrupt pin INTA#.
 constexpr uint16_t kDefaultClass = 0x0700;
 constexpr uint8_t kDefaultInterruptPin = PCI_INTERRUPT_PIN_FIRST;
+
+// Most parts of one dotted key or table header. A machine file needs two
+// ([[function.port]]); many thousand exhaust the parser's stack, so a file
+// nesting deeper than this is refused before it is parsed.
+constexpr int kMaxKeyParts = 64;
+
+// An I/O BAR decodes a power of two from 4 to 256 bytes.
+constexpr int64_t kMinIoBarSize = 4;
+constexpr int64_t kMaxIoBarSize = 256;
 
 
 class Loader {
@@ -116,7 +126,7 @@ private:
 void Loader::LoadPciBios(const toml::table& t, Machine& m) const {
     CheckKeys(t,
               {"present"sv, "last_bus"sv, "major"sv, "minor"sv, "mechanism"sv, "carry"sv,
-               "signature"sv, "status"sv, "dump"sv},
+               "signature"sv, "status"sv, "fail_calls"sv, "junk_registers"sv, "dump"sv},
               "[pci_bios]");
     PciBios b;
     if (auto* n = t.get("present")) b.present = Bool(*n, "present");
@@ -127,20 +137,36 @@ void Loader::LoadPciBios(const toml::table& t, Machine& m) const {
     if (auto* n = t.get("carry")) b.carry = Bool(*n, "carry");
     if (auto* n = t.get("signature")) b.signature = Word(*n, "signature");
     if (auto* n = t.get("status")) b.status = Byte(*n, "status");
+    if (auto* n = t.get("fail_calls")) {
+        for (const toml::node& c : Array(*n, "fail_calls")) {
+            const std::string call = String(c, "fail_calls entry");
+            if (call == "read_byte") {
+                b.fail_read_byte = true;
+            } else if (call == "write_byte") {
+                b.fail_write_byte = true;
+            } else {
+                Fail(LineOf(c), "unknown fail_calls entry '" + call + "' (read_byte or write_byte)");
+            }
+        }
+    }
+    if (auto* n = t.get("junk_registers")) b.junk_registers = Bool(*n, "junk_registers");
     if (auto* n = t.get("dump")) {
         b.dump = String(*n, "dump");
         if (b.dump.empty()) Fail(LineOf(*n), "dump must name a file");
         fs::path p(b.dump);
         if (p.is_relative()) p = fs::path(path_).parent_path() / p;
         b.dump_path = p.lexically_normal().string();
-        std::error_code ec;
-        if (!fs::is_regular_file(p, ec))
+        const std::string problem = InputFileProblem(b.dump_path);
+        if (problem == kNoSuchFile)
             Fail(LineOf(*n), "dump file '" + b.dump + "' not found (looked for " + b.dump_path +
                                  ")");
+        if (!problem.empty())
+            Fail(LineOf(*n), "dump file '" + b.dump + "' (" + b.dump_path + "): " + problem);
         try {
             m.dump_functions = ReadPciDump(b.dump_path);
-        } catch (const std::runtime_error& e) {
-            Fail(LineOf(*n), "dump file '" + b.dump + "': " + e.what());
+        } catch (const DumpError& e) {
+            const std::string where = e.line > 0 ? " line " + std::to_string(e.line) : "";
+            Fail(LineOf(*n), "dump file '" + b.dump + "'" + where + ": " + e.message);
         }
     }
     m.pci_bios = b;
@@ -268,7 +294,7 @@ PciFunction Loader::LoadFunction(const toml::table& t) const {
     CheckKeys(t,
               {"address"sv, "vendor"sv, "device"sv, "subsystem_vendor"sv, "subsystem"sv,
                "revision"sv, "class"sv, "header_type"sv, "irq_line"sv, "irq_pin"sv, "bars"sv,
-               "config"sv, "fail_offsets"sv, "bar_writes"sv, "port"sv},
+               "config"sv, "fail_offsets"sv, "bar_writes"sv, "bar_sizes"sv, "port"sv},
               "[[function]]");
 
     const toml::node* address = t.get("address");
@@ -332,6 +358,20 @@ PciFunction Loader::LoadFunction(const toml::table& t) const {
             Fail(LineOf(*n), "unknown bar_writes '" + w + "' (accept or ignore)");
         }
     }
+    if (auto* n = t.get("bar_sizes")) {
+        const toml::array& sizes = Array(*n, "bar_sizes");
+        if (sizes.size() > PCI_BAR_COUNT)
+            Fail(LineOf(*n), "bar_sizes has " + std::to_string(sizes.size()) +
+                                 " entries, at most " + std::to_string(PCI_BAR_COUNT));
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            auto size =
+                static_cast<uint16_t>(Int(sizes[i], "bar_sizes entry", 0, kMaxIoBarSize, false));
+            if (size != 0 && (size < kMinIoBarSize || (size & (size - 1)) != 0))
+                Fail(LineOf(sizes[i]), "bar_sizes entry " + std::to_string(size) +
+                                           " is not 0 or a power of two from 4 to 256");
+            f.bar_sizes[i] = size;
+        }
+    }
     if (auto* n = t.get("port")) {
         for (const toml::node& p : TableArray(*n, "function.port"))
             f.ports.push_back(LoadPort(*p.as_table()));
@@ -340,6 +380,11 @@ PciFunction Loader::LoadFunction(const toml::table& t) const {
 }
 
 Machine Loader::Load(const std::string& text) {
+    const KeyDepth depth = DeepestKey(text);
+    if (depth.parts > kMaxKeyParts)
+        Fail(depth.line, "a dotted key of " + std::to_string(depth.parts) +
+                             " parts; a machine file nests keys at most " +
+                             std::to_string(kMaxKeyParts) + " deep");
     toml::table root;
     try {
         root = toml::parse(text, path_);
@@ -395,13 +440,10 @@ Machine LoadMachineText(const std::string& text, const std::string& path) {
 }
 
 Machine LoadMachine(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    if (!in || fs::is_directory(path, ec))
-        throw MachineError(path, 0, "cannot read the machine file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return LoadMachineText(text.str(), path);
+    std::string text, problem;
+    if (!ReadInputFile(path, &text, &problem))
+        throw MachineError(path, 0, "cannot read the machine file: " + problem);
+    return LoadMachineText(text, path);
 }
 
 }  // namespace sim

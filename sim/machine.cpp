@@ -140,6 +140,21 @@ std::string Machine::WhatAnswers(const PciFunction& f, int bar) const {
     return names.empty() ? "nothing" : names;
 }
 
+namespace {
+
+// A sized BAR decodes `size` bytes: its address bits below the size read 0
+// and its space bit stays what the hardware made it, whatever was written.
+void KeepHardwiredBits(PciFunction& f, int bar, uint32_t old_value) {
+    const uint32_t size = f.bar_sizes[static_cast<size_t>(bar)];
+    if (size == 0) return;
+    uint32_t value = (f.Bar(bar) & ~(size - 1)) | (old_value & PCI_BAR_IO_SPACE);
+    for (int i = 0; i < PCI_BAR_SIZE; ++i)
+        f.config[static_cast<size_t>(PciBarOffset(static_cast<uint16_t>(bar)) + i)] =
+            static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
 void Machine::WriteConfig(PciFunction& f, int offset, uint8_t value) {
     Index();
     f.written = true;
@@ -151,6 +166,7 @@ void Machine::WriteConfig(PciFunction& f, int offset, uint8_t value) {
     const int bar = BarOf(offset);
     const uint32_t old_value = f.Bar(bar);
     f.config[offset] = value;
+    KeepHardwiredBits(f, bar, old_value);
     const uint32_t new_value = f.Bar(bar);
     if (new_value == old_value) return;
     MoveWindows(f, bar, old_value);

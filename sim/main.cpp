@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "dos/command_tail.h"
 #include "sim/dump_machine.h"
 #include "sim/run_invariants.h"
 #include "sim/sim.h"
@@ -67,6 +68,15 @@ bool WordsCameAfterDashes(int argc, char** argv, const std::vector<std::string>&
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--") == 0) return words.size() == static_cast<size_t>(argc - i - 1);
     return words.empty();
+}
+
+// Length of the command tail DOS would hand the installer for `words`: the
+// text after the program name, a blank before each word, as the shell
+// copies it to the program segment prefix (its length byte at 0x80).
+size_t DosTailLength(const std::vector<std::string>& words) {
+    size_t length = 0;
+    for (const std::string& w : words) length += 1 + w.size();
+    return length;
 }
 
 // The --lspci machine; false (with the message printed) when it cannot start.
@@ -144,11 +154,25 @@ int main(int argc, char** argv) {
         return kSimError;
     }
 
+    for (const CLI::Option* path : {machine, lspci}) {
+        if (path->count() > 0 && path->as<std::string>().empty()) {
+            Error(path->get_name() + " '': the path is empty; name a file");
+            return kSimError;
+        }
+    }
+    const size_t tail = DosTailLength(o.words);
+    if (tail > kMaxTailLength) {
+        Error("the installer's words make a DOS command tail of " + std::to_string(tail) +
+              " characters (a blank before each word); DOS hands a program at most " +
+              std::to_string(kMaxTailLength));
+        return kSimError;
+    }
+
     sim::Machine m;
-    if (!o.lspci_file.empty()) {
+    if (lspci->count() > 0) {
         if (!BuildDumpMachine(o, &m)) return kSimError;
     } else {
-        if (o.machine_file.empty()) o.machine_file = DefaultMachine();
+        if (machine->count() == 0) o.machine_file = DefaultMachine();
         try {
             m = sim::LoadMachine(o.machine_file);
         } catch (const sim::MachineError& e) {

@@ -5,6 +5,22 @@ namespace sim {
 
 namespace {
 
+// What a careless BIOS leaves in the register bytes a call does not define.
+constexpr uint8_t kJunkByte = 0xA5;
+
+void PutHighByte(uint16_t* reg, uint8_t value) {
+    *reg = static_cast<uint16_t>((*reg & 0x00FF) | value << 8);
+}
+void PutLowByte(uint16_t* reg, uint8_t value) {
+    *reg = static_cast<uint16_t>((*reg & 0xFF00) | value);
+}
+
+// A whole subfunction failing: the BIOS answers that it has none.
+bool FailsWhole(PciBiosRegs* r, bool fails) {
+    if (fails) PciSetResult(r, PCI_FUNC_NOT_SUPPORTED);
+    return fails;
+}
+
 void PresenceCheck(Machine& m, PciBiosRegs* r) {
     ++m.counters.present;
     if (!m.pci_bios || !m.pci_bios->present) {
@@ -17,6 +33,7 @@ void PresenceCheck(Machine& m, PciBiosRegs* r) {
     r->cx = static_cast<uint16_t>((r->cx & 0xFF00) | b.last_bus);
     r->dx = b.signature;
     r->carry = b.carry ? 1 : 0;
+    if (b.junk_registers) PutHighByte(&r->cx, kJunkByte);  // only CL is the last bus
 }
 
 // The function a configuration call addresses, and whether its register can
@@ -35,10 +52,15 @@ void ReadByte(Machine& m, PciBiosRegs* r) {
         r->carry = 1;
         return;
     }
+    if (FailsWhole(r, m.pci_bios->fail_read_byte)) return;  // CL as the caller left it
     uint8_t ah;
     PciFunction* f = Target(m, r, &ah);
     PciSetResultByte(r, f ? f->config[r->di] : 0xFF);
     PciSetResult(r, ah);
+    if (m.pci_bios->junk_registers) {  // the call defines only CL and AH
+        PutHighByte(&r->cx, kJunkByte);
+        PutLowByte(&r->ax, kJunkByte);
+    }
 }
 
 void WriteByte(Machine& m, PciBiosRegs* r) {
@@ -47,10 +69,12 @@ void WriteByte(Machine& m, PciBiosRegs* r) {
         r->carry = 1;
         return;
     }
+    if (FailsWhole(r, m.pci_bios->fail_write_byte)) return;
     uint8_t ah;
     PciFunction* f = Target(m, r, &ah);
     if (f) m.WriteConfig(*f, r->di, static_cast<uint8_t>(r->cx));
     PciSetResult(r, ah);
+    if (m.pci_bios->junk_registers) PutLowByte(&r->ax, kJunkByte);  // only AH is defined
 }
 
 }  // namespace

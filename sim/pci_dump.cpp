@@ -1,21 +1,76 @@
 // pciutils hex dumps (lspci -x / -xxx / -xxxx output) read through libpci's
-// dump access method, the same reader lspci -F uses.
+// dump access method, the same reader lspci -F uses. The text is checked
+// first and handed to libpci from memory, ending in a newline.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csetjmp>
-#include <iterator>
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 extern "C" {
 #include <pci/pci.h>
 }
 
+#include "sim/input_file.h"
 #include "sim/sim.h"
 
 namespace sim {
 
+DumpError::DumpError(int line_, const std::string& message_)
+    : std::runtime_error(line_ > 0 ? "line " + std::to_string(line_) + ": " + message_ : message_),
+      line(line_),
+      message(message_) {}
+
 namespace {
+
+// A function line as libpci's dump reader takes it: "BB:DD.F " or
+// "DDDD:BB:DD.F ", hexadecimal bus and device, a decimal function digit.
+// Its device and function are as written, not yet checked for range.
+bool FunctionLine(const std::string& line, unsigned* dev, unsigned* fn) {
+    unsigned domain, bus;
+    if (line.size() >= 8 && line[2] == ':' && line[5] == '.' && line[7] == ' ')
+        return std::sscanf(line.c_str(), "%x:%x.%u", &bus, dev, fn) == 3;
+    if (line.size() >= 13 && line[4] == ':' && line[7] == ':' && line[10] == '.' &&
+        line[12] == ' ')
+        return std::sscanf(line.c_str(), "%x:%x:%x.%u", &domain, &bus, dev, fn) == 4;
+    return false;
+}
+
+// A function line naming a device above 0x1F or a function above 7 would be
+// read as another address: it is an error, with its line.
+void CheckFunctionLines(const std::string& text) {
+    std::istringstream in(text);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        unsigned dev, fn;
+        if (!FunctionLine(line, &dev, &fn)) continue;
+        if (dev > PCI_DEVICE_MASK || fn > PCI_FUNCTION_MASK)
+            throw DumpError(number, "bad address '" + line.substr(0, line.find(' ')) +
+                                        "' (device 00..1f, function 0..7)");
+    }
+}
+
+// A file holding `text`, for libpci to read by name; -1 when none can be made.
+int MemoryFile(const std::string& text) {
+    const int fd = ::memfd_create("tarvokin-dump", MFD_CLOEXEC);
+    if (fd < 0) return -1;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return fd;
+}
 
 // libpci's error handler must not return; it jumps back here instead of
 // ending the process. Only plain C frames lie between setjmp and longjmp.
@@ -90,8 +145,18 @@ bool ReadDump(const char* path, std::vector<RawFunction>* out) {
 }  // namespace
 
 std::vector<PciFunction> ReadPciDump(const std::string& path) {
+    std::string text, problem;
+    if (!ReadInputFile(path, &text, &problem)) throw DumpError(0, problem);
+    CheckFunctionLines(text);
+    // libpci refuses a last line without its newline.
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    const int fd = MemoryFile(text);
+    if (fd < 0) throw DumpError(0, "cannot hand the dump to libpci");
+    const std::string name = "/proc/self/fd/" + std::to_string(fd);
     std::vector<RawFunction> raw;
-    if (!ReadDump(path.c_str(), &raw)) throw std::runtime_error(g_pci_message);
+    const bool read = ReadDump(name.c_str(), &raw);
+    ::close(fd);
+    if (!read) throw DumpError(0, g_pci_message);
     // libpci lists devices last-read first; keep the dump's own order, and
     // the first entry where one address appears twice.
     std::vector<PciFunction> ordered;

@@ -89,6 +89,11 @@ toml::table PciBiosTable(const PciBios& b, const std::string& save_path) {
     t.insert("carry", b.carry);
     InsertHex(t, "signature", b.signature);
     InsertHex(t, "status", b.status);
+    toml::array fail_calls;
+    if (b.fail_read_byte) fail_calls.push_back("read_byte");
+    if (b.fail_write_byte) fail_calls.push_back("write_byte");
+    if (!fail_calls.empty()) t.insert("fail_calls", std::move(fail_calls));
+    if (b.junk_registers) t.insert("junk_registers", true);
     if (!b.dump.empty()) t.insert("dump", DumpPathFrom(b, save_path));
     return t;
 }
@@ -157,6 +162,11 @@ toml::table FunctionTable(const PciFunction& f, bool with_config) {
         t.insert("fail_offsets", HexArray(offsets));
     }
     t.insert("bar_writes", f.ignore_bar_writes ? "ignore" : "accept");
+    if (f.bar_sizes != decltype(f.bar_sizes){}) {
+        toml::array sizes;
+        for (uint16_t size : f.bar_sizes) sizes.push_back(int64_t{size});
+        t.insert("bar_sizes", std::move(sizes));
+    }
     if (!f.ports.empty()) {
         toml::array ports;
         for (const Port& p : f.ports) ports.push_back(PortTable(p));

@@ -44,6 +44,9 @@ struct PciFunction {
     std::array<uint8_t, PCI_CONFIG_SIZE> config{};
     std::bitset<PCI_CONFIG_SIZE> fail_offsets;
     bool ignore_bar_writes = false;
+    // Bytes each BAR decodes (0 = any value sticks): the low address bits of
+    // a sized BAR read 0 whatever is written, as on real hardware.
+    std::array<uint16_t, PCI_BAR_COUNT> bar_sizes{};
     bool had_config = false;  // the machine file gave a `config` dump
     bool written = false;     // the run wrote to its configuration space
     std::vector<Port> ports;
@@ -65,6 +68,9 @@ struct PciBios {
     bool carry = false;
     uint16_t signature = PCI_SIGNATURE_LOW;
     uint8_t status = 0;
+    bool fail_read_byte = false;   // every configuration read fails (AH = 0x81)
+    bool fail_write_byte = false;  // every configuration write fails (AH = 0x81)
+    bool junk_registers = false;   // undefined result bytes (CH, AL) hold junk
     std::string dump;       // as written in the machine file ("" = none)
     std::string dump_path;  // resolved against the machine file's folder
 };
@@ -147,8 +153,20 @@ Machine LoadMachine(const std::string& path);
 // messages and anchors a relative dump path.
 Machine LoadMachineText(const std::string& text, const std::string& path);
 
+// A dump that cannot be read: `line` is the dump line at fault (0 when no
+// one line is, as for libpci's own messages); what() is "line N: message".
+class DumpError : public std::runtime_error {
+public:
+    DumpError(int line, const std::string& message);
+    int line;
+    std::string message;
+};
+
 // Domain 0 functions of a pciutils hex dump, each with all 256 bytes (0xFF
-// where the dump gives none). Throws std::runtime_error with libpci's message.
+// where the dump gives none). A last line without a newline counts as a
+// line. Throws DumpError: for a function line whose device is above 0x1F or
+// function above 7 (an address the PCI BIOS cannot name), for a path that
+// is no readable file, and with libpci's message.
 std::vector<PciFunction> ReadPciDump(const std::string& path);
 
 // Parses "BB:DD.F" (hex); false when malformed or out of range.

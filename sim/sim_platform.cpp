@@ -1,6 +1,8 @@
 // platform.h on the simulated PC: console to stdout, the base file from the
 // current directory, and the PCI BIOS, BIOS data area and I/O ports of the
 // loaded machine, each access optionally traced to the trace sink.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -56,6 +58,10 @@ void PlatformWriteStdout(const char* bytes, uint16_t length) {
 
 int PlatformOpenBaseFile(const char* name) {
     if (sim::g_base_file) std::fclose(sim::g_base_file);
+    sim::g_base_file = nullptr;
+    // DOS does not open a directory as a file; the host's fopen would.
+    struct stat st;
+    if (::stat(name, &st) == 0 && S_ISDIR(st.st_mode)) return 0;
     sim::g_base_file = std::fopen(name, "rb");
     return sim::g_base_file != nullptr;
 }

@@ -68,6 +68,7 @@ qemu_args=()
 shim=""
 bda_mode=""
 declare -A uarts       # slot.function -> "udp null ..." (one word per UART)
+declare -A models      # slot.function -> QEMU device model
 declare -A slot_count  # slot -> number of devices in it
 devices=()
 cards=()
@@ -85,6 +86,7 @@ while read -r kind rest || [ -n "$kind" ]; do
     device)
       devices+=("$rest")
       uarts[${f[0]}]="${f[*]:2}"
+      models[${f[0]}]="${f[1]}"
       slot=${f[0]%.*}
       slot_count[$slot]=$(( ${slot_count[$slot]:-0} + 1 )) ;;
     card) cards+=("$rest") ;;
@@ -231,6 +233,17 @@ fi
 
 hex_list() { local w out=""; for w in "$@"; do out+="${out:+, }0x$w"; done; echo "$out"; }
 
+# Bytes the I/O BAR of a QEMU serial device decodes: 8 per UART. QEMU keeps
+# the address bits below that size at 0 whatever is written.
+bar_size() {
+  case "${models[$1]}" in
+    pci-serial) echo 8 ;;
+    pci-serial-2x) echo 16 ;;
+    pci-serial-4x) echo 32 ;;
+    *) echo 0 ;;
+  esac
+}
+
 machine="$work/machine.toml"
 {
   echo "description = \"QEMU set-up $(basename "$setup"), made by qemu_card_check.sh\""
@@ -252,6 +265,9 @@ machine="$work/machine.toml"
     echo "\"\"\""
     members=("${f[@]:3}")
     [ ${#members[@]} -gt 0 ] || members=("${f[0]}")
+    sizes=""
+    for m in "${members[@]}"; do sizes+="${sizes:+, }$(bar_size "$m")"; done
+    echo "bar_sizes = [$sizes]"
     for ((i = 0; i < ${#members[@]}; i++)); do
       k=0
       for backend in ${uarts[${members[i]}]}; do

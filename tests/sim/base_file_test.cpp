@@ -50,6 +50,13 @@ TEST_F(BaseFile, MissingFileDoesNotOpen) {
     EXPECT_EQ(v, 7);
 }
 
+// DOS opens no directory as a file: the installer reports an open error,
+// not a read error.
+TEST_F(BaseFile, DirectoryDoesNotOpen) {
+    fs::create_directory("vlconfig.cfg");
+    EXPECT_EQ(OpenBaseFile("vlconfig.cfg"), 0);
+}
+
 TEST_F(BaseFile, FourDigitHexFieldsSeparatedByWhitespace) {
     using V = std::vector<uint16_t>;
     EXPECT_EQ(ReadAll("2F8 3e8\n\n  0DEF\t278\n"), (V{0x2F8, 0x3E8, 0x0DEF, 0x278}));

@@ -33,6 +33,14 @@ std::string Quote(const std::string& s) {
     return out + "'";
 }
 
+// Lines of a text.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
 struct SimRun {
     int status;
     std::string out;
@@ -165,15 +173,81 @@ TEST_F(Cli, SecondRunStartsWhereTheFirstLeftOff) {
     EXPECT_EQ(a["ecr"][0]["writes"].size(), 2u);
 }
 
-// ---- --lspci, --com, --lpt, --plug, --changes ---------------------------------
-
-// Lines of a text.
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
+// Inputs that are no machine file or dump, and command lines DOS could not
+// hand over: one line saying so, exit 2, the installer not run.
+TEST_F(Cli, InputsThatCannotBeReadSaySo) {
+    std::ofstream(dir_ / "dir-dump.toml") << "[pci_bios]\ndump = \"sub\"\n";
+    fs::create_directories(dir_ / "sub");
+    std::ofstream(dir_ / "far-device.lspci") << "00:01.0 Ok\n00: 86 80 00 01\n00:20.0 Past the last device\n00: 5c 6a 02 51\n";
+    std::ofstream(dir_ / "far-function.lspci") << "0000:00:09.8 Function 8\n00: 5c 6a 02 51\n";
+    std::ofstream(dir_ / "far.toml") << "[pci_bios]\n\ndump = \"far-function.lspci\"\n";
+    // Dots inside strings and comments are no key parts.
+    std::string deep_key = "a";
+    for (int i = 0; i < 100000; ++i) deep_key += ".a";
+    std::ofstream(dir_ / "deep.toml") << "description = \"a.b.c\"  # d.e.f\n\n"
+                                      << deep_key << " = 1\n";
+    // At the limits: inline tables nested as deep as the parser allows, each
+    // under a key of 64 parts, parse (and the unknown key is the error).
+    std::string key64 = "a";
+    for (int i = 1; i < 64; ++i) key64 += ".a";
+    std::ofstream nested(dir_ / "nested.toml");
+    nested << "x = ";
+    for (int i = 0; i < 250; ++i) nested << "{" << key64 << " = ";
+    nested << "1" << std::string(250, '}') << "\n";
+    nested.close();
+    const std::string words126 = [] {
+        std::string w;
+        for (int i = 0; i < 42; ++i) w += " -v";  // 42 words of 2 characters: 126
+        return w;
+    }();
+    struct Case {
+        std::string args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"--machine ''", "tarvokin-sim: --machine '': the path is empty"},
+        {"--lspci ''", "tarvokin-sim: --lspci '': the path is empty"},
+        {"--machine .", ".: cannot read the machine file: it is a directory, not a file"},
+        {"--machine /dev/null", "/dev/null: cannot read the machine file: it is a device, not a file"},
+        {"--lspci sub", "sub: cannot read the dump file: it is a directory, not a file"},
+        {"--lspci /dev/null", "/dev/null: cannot read the dump file: it is a device, not a file"},
+        {"--machine dir-dump.toml", "dir-dump.toml:2: dump file 'sub' ("},
+        {"--lspci far-device.lspci",
+         "far-device.lspci:3: bad address '00:20.0' (device 00..1f, function 0..7)"},
+        {"--lspci far-function.lspci", "far-function.lspci:1: bad address '0000:00:09.8'"},
+        {"--machine far.toml", "far.toml:3: dump file 'far-function.lspci' line 1: bad address"},
+        {"--machine deep.toml",
+         "deep.toml:3: a dotted key of 100001 parts; a machine file nests keys at most 64 deep"},
+        {"--" + words126 + " -v",
+         "tarvokin-sim: the installer's words make a DOS command tail of 129 characters"},
+        {"--machine nested.toml", "nested.toml:1: unknown key 'x' in the machine file"},
+        {"-- " + std::string(126, 'x'), "a DOS command tail of 127 characters"},
+    };
+    for (const Case& c : cases) {
+        SimRun r = Sim("--state s.json " + c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "s.json")) << c.args;
+    }
+    EXPECT_NE(Sim("--state s.json --" + words126).status, 2);  // 126 fits
+    EXPECT_NE(Sim("-- " + std::string(125, 'x')).status, 2);
 }
+
+// A dump without its final newline reads as the same dump with it.
+TEST_F(Cli, DumpWithoutFinalNewline) {
+    std::string text = ReadText(Fixture("card-pc.lspci"));
+    ASSERT_EQ(text.back(), '\n');
+    std::ofstream(dir_ / "cut.lspci", std::ios::binary) << text.substr(0, text.size() - 1);
+    SimRun cut = Sim("--lspci cut.lspci --state a.json -- -a -r -v");
+    SimRun whole = Sim("--lspci " + Quote(Fixture("card-pc.lspci")) + " --state b.json -- -a -r -v");
+    ASSERT_EQ(cut.status, 0) << cut.err;
+    EXPECT_EQ(cut.out, whole.out);
+    EXPECT_EQ(State("a.json")["functions"], State("b.json")["functions"]);
+}
+
+// ---- --lspci, --com, --lpt, --plug, --changes ---------------------------------
 
 TEST_F(Cli, LspciUsageErrorsAreOneLineAndStopTheRun) {
     const std::string dump = Quote(Fixture("card-pc.lspci"));

@@ -108,6 +108,12 @@ const BadCase kBadCases[] = {
     {"bar_writes_unknown",
      "[[function]]\naddress = \"00:09.0\"\nvendor = 1\ndevice = 2\nbar_writes = \"drop\"\n", 5,
      "unknown bar_writes 'drop'"},
+    {"bar_size_not_power_of_two",
+     "[[function]]\naddress = \"00:09.0\"\nvendor = 1\ndevice = 2\nbar_sizes = [8, 12]\n", 5,
+     "bar_sizes entry 12 is not 0 or a power of two"},
+    {"bar_size_above_256",
+     "[[function]]\naddress = \"00:09.0\"\nvendor = 1\ndevice = 2\nbar_sizes = [512]\n", 5,
+     "out of range"},
     {"config_bad_byte",
      "[[function]]\naddress = \"00:09.0\"\nconfig = \"\"\"\n00: 5c 6a\n10: 0x1\n\"\"\"\n", 3,
      "config row 2"},
@@ -151,6 +157,15 @@ const BadCase kBadCases[] = {
      "[[function]]\naddress = \"00:09.0\"\nvendor = 1\ndevice = 2\n[[function.port]]\nbar = 0\n"
      "kind = \"uart\"\nno_ri = 1\n",
      8, "true or false"},
+    {"fail_calls_unknown", "[pci_bios]\nfail_calls = [\"read_byte\",\n  \"read_word\"]\n", 3,
+     "unknown fail_calls entry 'read_word' (read_byte or write_byte)"},
+    {"junk_registers_not_boolean", "[pci_bios]\njunk_registers = 1\n", 2, "true or false"},
+    // Deeper than any machine file needs; far deeper would exhaust the
+    // parser's stack.
+    {"key_too_deep",
+     "description = \"x.y\"\n[a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s.t.u.v.w.x.y.z.a.b.c.d.e.f.g.h.i.j.k.l."
+     "m.n.o.p.q.r.s.t.u.v.w.x.y.z.a.b.c.d.e.f.g.h.i.j.k.l.m]\n",
+     2, "a dotted key of 65 parts; a machine file nests keys at most 64 deep"},
     {"dump_missing", "# a PC\n[pci_bios]\ndump = \"no-such.lspci\"\n", 3, "no-such.lspci"},
     {"dump_config_too_large", "[pci_bios]\n\ndump = \"oversized.lspci\"\n", 3, "oversized.lspci"},
 };

@@ -150,6 +150,56 @@ TEST_F(PciBiosCalls, EveryCallIsCounted) {
     EXPECT_EQ(machine_.counters.write_byte, 2u);
 }
 
+// Whole subfunctions failing, and junk in the result bytes a call does not
+// define: the defined bytes stay right.
+class FaultyPciBios : public simtest::BoundMachine {};
+
+TEST_F(FaultyPciBios, FailedSubfunctionsAnswerNotSupported) {
+    Bind("[pci_bios]\nfail_calls = [\"write_byte\"]\n[[function]]\naddress = \"00:09.0\"\n"
+         "vendor = 0x6A5C\ndevice = 0x5102\nbars = [0xE001]\n");
+    EXPECT_EQ(PciRead(0, 9, 0, 0x10).value, 0x01);
+    EXPECT_EQ(PciWrite(0, 9, 0, 0x10, 0xF9), 0x81);
+    EXPECT_EQ(machine_.functions[0].Bar(0), 0xE001u);  // not stored
+    Bind("[pci_bios]\nfail_calls = [\"read_byte\"]\n[[function]]\naddress = \"00:09.0\"\n"
+         "vendor = 0x6A5C\ndevice = 0x5102\n");
+    PciBiosRegs r{};
+    r.ax = 0xB108;
+    r.bx = simtest::Bx(0, 9, 0);
+    r.cx = 0x1234;
+    PlatformPciBios(&r);
+    EXPECT_EQ(r.ax, 0x8108);
+    EXPECT_EQ(r.carry, 1);
+    EXPECT_EQ(r.cx, 0x1234);  // left as the caller loaded it
+    EXPECT_EQ(PciWrite(0, 9, 0, 0x10, 0xF9), 0);
+    EXPECT_EQ(machine_.counters.read_byte, 1u);  // failed calls still count
+}
+
+TEST_F(FaultyPciBios, JunkOnlyInUndefinedBytes) {
+    Bind("[pci_bios]\nlast_bus = 3\njunk_registers = true\n[[function]]\naddress = \"00:09.0\"\n"
+         "vendor = 0x6A5C\ndevice = 0x5102\n");
+    PciBiosRegs r{};
+    r.ax = 0xB101;
+    PlatformPciBios(&r);
+    EXPECT_EQ(r.cx, 0xA503);  // CL = last bus
+    EXPECT_EQ(r.ax, 0x0001);
+    EXPECT_EQ(r.dx, 0x4350);
+    r = {};
+    r.ax = 0xB108;
+    r.bx = simtest::Bx(0, 9, 0);
+    PlatformPciBios(&r);
+    EXPECT_EQ(r.cx, 0xA55C);
+    EXPECT_EQ(r.ax, 0x00A5);
+    EXPECT_EQ(r.carry, 0);
+    r = {};
+    r.ax = 0xB10B;
+    r.bx = simtest::Bx(0, 9, 0);
+    r.di = 0x3C;
+    r.cx = 0x0B;
+    PlatformPciBios(&r);
+    EXPECT_EQ(r.ax, 0x00A5);
+    EXPECT_EQ(machine_.functions[0].config[0x3C], 0x0B);
+}
+
 TEST(NoPciBios, CallsAreNotAnsweredButCounted) {
     sim::Machine m = simtest::Load(
         "[[function]]\naddress = \"00:09.0\"\nvendor = 0x6A5C\ndevice = 0x5102\n");

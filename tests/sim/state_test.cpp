@@ -38,6 +38,7 @@ const char* const kMachine =
     "irq_line = 10\n"
     "bars = [0xE001, 0xE101]\n"
     "fail_offsets = [0x2C, 0x80]\n"
+    "bar_sizes = [8, 8, 0, 16]\n"
     "[[function.port]]\n"
     "bar = 0\n"
     "kind = \"uart\"\n"
@@ -196,6 +197,7 @@ TEST_F(SaveRoundTrip, SavedMachineDescribesTheMachineAsLeft) {
         EXPECT_EQ(fa.config, fb.config) << fa.Address();
         EXPECT_EQ(fa.fail_offsets, fb.fail_offsets);
         EXPECT_EQ(fa.ignore_bar_writes, fb.ignore_bar_writes);
+        EXPECT_EQ(fa.bar_sizes, fb.bar_sizes);
         ASSERT_EQ(fa.ports.size(), fb.ports.size());
         for (size_t k = 0; k < fa.ports.size(); ++k)
             ExpectSameDevice(fa.ports[k], fb.ports[k]);
@@ -214,6 +216,19 @@ TEST_F(SaveRoundTrip, SavedMachineDescribesTheMachineAsLeft) {
     // the opening comment, which names the machine it came from.
     auto body = [](const std::string& text) { return text.substr(text.find('\n')); };
     EXPECT_EQ(body(sim::SavedMachineToml(after, saved.string())), body(ReadText(saved)));
+}
+
+TEST_F(SaveRoundTrip, PciBiosFaultsKept) {
+    for (const char* faults : {"fail_calls = [\"read_byte\", \"write_byte\"]\njunk_registers = true\n",
+                               "fail_calls = [\"write_byte\"]\n", ""}) {
+        sim::Machine before = simtest::Load(std::string("[pci_bios]\n") + faults);
+        sim::Machine after = SaveAndReload(before, dir_ / "saved.toml");
+        const sim::PciBios& a = *after.pci_bios;
+        const sim::PciBios& b = *before.pci_bios;
+        EXPECT_EQ(std::tie(a.fail_read_byte, a.fail_write_byte, a.junk_registers),
+                  std::tie(b.fail_read_byte, b.fail_write_byte, b.junk_registers))
+            << faults;
+    }
 }
 
 TEST_F(SaveRoundTrip, SecondRunStartsFromTheSavedMachine) {

@@ -25,21 +25,37 @@ void PlatformWriteStdout(const char* bytes, uint16_t length)
     g_Fake.output.append(bytes, length);
 }
 
-int PlatformOpenBaseFile(const char*) { return 0; }
-uint16_t PlatformReadBaseFile(char*, uint16_t) { return 0; }
+int PlatformOpenBaseFile(const char*)
+{
+    g_Fake.baseFileRead = 0;
+    return g_Fake.baseFileExists;
+}
+
+uint16_t PlatformReadBaseFile(char* buffer, uint16_t size)
+{
+    size_t n = g_Fake.baseFile.copy(buffer, size, g_Fake.baseFileRead);
+    g_Fake.baseFileRead += n;
+    return (uint16_t)n;
+}
+
 void PlatformCloseBaseFile() {}
 
 static void ConfigAccess(PciBiosRegs* regs, bool write)
 {
     FakePciCall call = {regs->ax, regs->bx, regs->di, (uint8_t)regs->cx};
-    bool fails = g_Fake.failing.count({regs->bx, regs->di}) != 0;
+    std::pair<uint16_t, uint16_t> reg = {regs->bx, regs->di};
+    bool fails = g_Fake.failing.count(reg) != 0 || (write && g_Fake.failingWrites.count(reg) != 0);
     auto function = g_Fake.config.find(regs->bx);
     if (fails) {
         PciSetResult(regs, PCI_BAD_REGISTER_NUMBER);
         PciSetResultByte(regs, 0xFF);
     } else if (write) {
-        if (function != g_Fake.config.end() && regs->di < function->second.size())
-            function->second[regs->di] = (uint8_t)regs->cx;
+        if (function != g_Fake.config.end() && regs->di < function->second.size()) {
+            auto fixed = g_Fake.fixedBits.find(reg);
+            uint8_t keep = fixed == g_Fake.fixedBits.end() ? 0 : fixed->second;
+            uint8_t& byte = function->second[regs->di];
+            byte = (uint8_t)((byte & keep) | ((uint8_t)regs->cx & ~keep));
+        }
         PciSetResult(regs, PCI_SUCCESSFUL);
     } else {
         bool present = function != g_Fake.config.end() && regs->di < function->second.size();

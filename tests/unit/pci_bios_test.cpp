@@ -124,4 +124,36 @@ TEST_F(PciBiosTest, BlockWriteCountsOnlySuccessfulWrites)
     EXPECT_EQ(g_Fake.pciCalls.size(), 4u);  // a failed write does not stop the loop
 }
 
+struct KeptByteCase {
+    const char* what;
+    uint8_t fixedBits;       // of register 0x10
+    bool writeFails;         // register 0x11: the write fails, its read works
+    uint8_t low, high;       // the image's bytes for 0x10 and 0x11
+    uint16_t expected;
+};
+
+TEST_F(PciBiosTest, BlockWriteCountsOnlyBytesReadBackAsWritten)
+{
+    const KeptByteCase cases[] = {
+        {"both taken", 0x00, false, 0xF9, 0x02, 2},
+        {"the card keeps 0x10", 0xFF, false, 0xF9, 0x02, 1},
+        {"size bits: 0xA5 reads back 0xA0", 0x07, false, 0xA5, 0x02, 1},
+        {"size bits: 0xA0 reads back 0xA0", 0x07, false, 0xA0, 0x02, 2},
+        {"failed write of the value already there", 0x00, true, 0xF9, 0x11, 1},
+    };
+    for (const KeptByteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetFake();
+        AddFunction();
+        g_Fake.fixedBits[{kAddress, 0x10}] = c.fixedBits;
+        if (c.writeFails)
+            g_Fake.failingWrites.insert({kAddress, 0x11});
+        uint8_t image[256] = {};
+        image[0x10] = c.low;
+        image[0x11] = c.high;
+        EXPECT_EQ(PciWriteConfigBlock(0, 9, 0, image, 0x10, 2), c.expected);
+        EXPECT_EQ(g_Fake.pciCalls.size(), 4u);  // the same calls whatever the card did
+    }
+}
+
 }  // namespace

@@ -1,0 +1,24 @@
+// Files the simulator reads on its own account (machine files and dumps):
+// read whole, and refused with a message that says why when the path does
+// not name a file that can be read.
+#ifndef TARVOKIN_SIM_INPUT_FILE_H
+#define TARVOKIN_SIM_INPUT_FILE_H
+
+#include <string>
+
+namespace sim {
+
+// InputFileProblem's answer for a path where nothing exists.
+inline constexpr const char* kNoSuchFile = "no such file";
+
+// Why `path` cannot be read as an input file ("no such file", "it is a
+// directory", ...); empty when it can. A pipe counts as a file.
+std::string InputFileProblem(const std::string& path);
+
+// The whole text of the file at `path`; false with `problem` set when it
+// cannot be read.
+bool ReadInputFile(const std::string& path, std::string* text, std::string* problem);
+
+}  // namespace sim
+
+#endif
