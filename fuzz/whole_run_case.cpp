@@ -115,7 +115,7 @@ constexpr std::array<uint8_t, 15> kValidCounts = {0x01, 0x02, 0x03, 0x04, 0x05, 
                                                   0x12, 0x13, 0x14, 0x20, 0x21, 0x22, 0x30};
 constexpr uint8_t kBarKinds = 4;
 enum BarKind : uint8_t { kRawBar = 0, kIoBar = 1, kNoBar = 2, kMemoryBar = 3 };
-constexpr uint8_t kIgnoreBarWrites = 0x01, kFailOffset = 0x02;
+constexpr uint8_t kIgnoreBarWrites = 0x01, kFailOffset = 0x02, kSizedBars = 0x04;
 enum PortsKind : uint8_t { kListedPorts = 0, kLayoutLoopback = 1, kLayoutNoPlug = 2, kNoPorts = 3 };
 constexpr uint8_t kPortsKinds = 4;
 constexpr uint8_t kPortKinds = 3;
@@ -166,6 +166,18 @@ void AlignSingleIoBar(sim::PciFunction& f) {
     const int o = PciBarOffset(static_cast<uint16_t>(last));
     SetWord(f, o, static_cast<uint16_t>(value));
     SetWord(f, o + 2, static_cast<uint16_t>(value >> 16));
+}
+
+// Each I/O BAR decodes as many ports as it is aligned to (64 for a
+// function with a single one, 8 otherwise): a base written that the card
+// cannot take reads back with its low bits cleared.
+void SizeIoBars(sim::PciFunction& f) {
+    int io_bars = 0;
+    for (int bar = 0; bar < PCI_BAR_COUNT; ++bar) io_bars += PciBarIsAcceptedIo(f.Bar(bar));
+    for (int bar = 0; bar < PCI_BAR_COUNT; ++bar)
+        if (PciBarIsAcceptedIo(f.Bar(bar)))
+            f.bar_sizes[static_cast<size_t>(bar)] =
+                static_cast<uint16_t>(io_bars == 1 ? ~kSingleBarWindowMask + 1 : ~kPortWindowMask + 1);
 }
 
 sim::Port DecodePort(Reader& r) {
@@ -257,6 +269,7 @@ sim::PciFunction DecodeFunction(Reader& r) {
     const uint8_t fail_offset = r.Byte();
     f.ignore_bar_writes = faults & kIgnoreBarWrites;
     if (faults & kFailOffset) f.fail_offsets.set(fail_offset);
+    if (faults & kSizedBars) SizeIoBars(f);
     const uint8_t ports = r.Byte();
     std::vector<sim::Port> listed;
     for (int i = 0; i < kMaxPorts; ++i) listed.push_back(DecodePort(r));
@@ -299,7 +312,9 @@ void EncodeFunction(Writer& w, const sim::PciFunction* f) {
     int fail_offset = -1;
     for (int o = 0; o < PCI_CONFIG_SIZE && fail_offset < 0; ++o)
         if (f->fail_offsets.test(o)) fail_offset = o;
-    w.Byte((f->ignore_bar_writes ? kIgnoreBarWrites : 0) | (fail_offset >= 0 ? kFailOffset : 0));
+    const bool sized = f->bar_sizes != decltype(f->bar_sizes){};
+    w.Byte((f->ignore_bar_writes ? kIgnoreBarWrites : 0) | (fail_offset >= 0 ? kFailOffset : 0) |
+           (sized ? kSizedBars : 0));
     w.Byte(fail_offset >= 0 ? fail_offset : 0);
     const size_t ports = std::min<size_t>(f->ports.size(), kMaxPorts);
     w.Byte(kListedPorts + kPortsKinds * ports);

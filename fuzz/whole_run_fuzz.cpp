@@ -10,7 +10,6 @@
 #include "discovery/card_table.h"
 #include "driver/custom_base.h"
 #include "driver/driver.h"
-#include "driver/hex_scan.h"
 #include "driver/options.h"
 #include "fuzz/whole_run_case.h"
 #include "pci/pci_bios.h"
@@ -22,37 +21,10 @@ namespace {
 
 constexpr const char* kBaseFileName = "vlconfig.cfg";
 
-// With TARVOKIN_FUZZ_SKIP_PENDING set, the faults whose handling the core
-// does not have yet are left out: configuration registers that fail, BAR
-// writes the card ignores, and custom bases outside the range the core is to
-// accept (0x0100..0xFBF8, the parallel port's second block included), BIOS
-// LPT entries at a card's serial ports. Each is a known finding
-// (fuzz/findings/); without the variable they are fuzzed too.
+// With TARVOKIN_FUZZ_SKIP_PENDING set, the known finding the core does not
+// handle yet is left out: BIOS LPT entries at a card's serial ports
+// (fuzz/findings/); without the variable it is fuzzed too.
 bool g_skip_pending = false;
-constexpr uint16_t kLowestCustomBase = 0x0100;
-constexpr uint16_t kHighestCustomBase = 0xFBF8;
-// The base file's numbers: its seven per function for the four rows.
-constexpr int kBaseFileNumbers = USER_BASE_ROWS * (USER_COM_BASES + USER_LPT_BASES);
-
-struct TextSource {
-    const std::string* text;
-    size_t position;
-};
-
-int NextByte(void* context) {
-    TextSource* s = static_cast<TextSource*>(context);
-    return s->position < s->text->size() ? static_cast<unsigned char>((*s->text)[s->position++]) : -1;
-}
-
-bool HasPendingBase(const std::string& content) {
-    TextSource source{&content, 0};
-    HexScanner scanner;
-    HexScanStart(&scanner, NextByte, &source);
-    uint16_t value = 0;
-    for (int i = 0; i < kBaseFileNumbers && HexScanNumber(&scanner, &value) == 1; ++i)
-        if (value < kLowestCustomBase || value > kHighestCustomBase) return true;
-    return false;
-}
 
 // A BIOS LPT entry at the base of a card port that is no parallel port: the
 // claim of BIOS-listed bases takes the next base as its ECP block and the
@@ -67,16 +39,6 @@ void ClearLptEntriesAtOtherCardPorts(sim::Machine& m) {
                     m.SetBdaWord(BdaLptOffset(static_cast<int16_t>(i)), 0);
         }
     }
-}
-
-// False when the case is to be left out.
-bool LeavePendingFaultsOut(fuzz::WholeRunCase* c) {
-    for (sim::PciFunction& f : c->machine.functions) {
-        f.ignore_bar_writes = false;
-        f.fail_offsets.reset();
-    }
-    ClearLptEntriesAtOtherCardPorts(c->machine);
-    return !(c->base_file && HasPendingBase(*c->base_file));
 }
 
 // The run-wide tables a DOS run starts with (zero), before every run.
@@ -113,7 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WholeRunCase c = fuzz::DecodeWholeRun(data, size);
-    if (g_skip_pending && !LeavePendingFaultsOut(&c)) return 0;
+    if (g_skip_pending) ClearLptEntriesAtOtherCardPorts(c.machine);
     PlaceBaseFile(c.base_file);
     ResetCore();
     const sim::Machine before = c.machine;
