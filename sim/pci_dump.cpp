@@ -56,6 +56,39 @@ void CheckFunctionLines(const std::string& text) {
     }
 }
 
+// A row of a function's hex dump, "OFFSET: XX XX ...", as libpci reads it; its
+// offset as written (any size), and the offset text.
+bool RowLine(const std::string& line, unsigned long long* offset, std::string* text) {
+    int end = 0;
+    if (std::sscanf(line.c_str(), "%llx:%n", offset, &end) != 1 || end == 0) return false;
+    const size_t first = line.find_first_not_of(" \t");
+    *text = line.substr(first, static_cast<size_t>(end) - 1 - first);
+    return true;
+}
+
+// Rows of a function at an offset past the 4096 bytes of a configuration
+// space are an error, with their line: libpci takes the offset as an int, and
+// one that turns negative is written outside its buffer.
+void CheckRowOffsets(const std::string& text) {
+    constexpr unsigned long long kConfigSpaceEnd = 0x1000;
+    std::istringstream in(text);
+    int number = 0;
+    bool in_function = false;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        unsigned dev, fn;
+        if (FunctionLine(line, &dev, &fn)) {
+            in_function = true;
+            continue;
+        }
+        unsigned long long offset;
+        std::string offset_text;
+        if (in_function && RowLine(line, &offset, &offset_text) && offset >= kConfigSpaceEnd)
+            throw DumpError(number, "bad row offset '" + offset_text +
+                                        "' (configuration space 000..fff)");
+    }
+}
+
 // A file holding `text`, for libpci to read by name; -1 when none can be made.
 int MemoryFile(const std::string& text) {
     const int fd = ::memfd_create("tarvokin-dump", MFD_CLOEXEC);
@@ -148,6 +181,7 @@ std::vector<PciFunction> ReadPciDump(const std::string& path) {
     std::string text, problem;
     if (!ReadInputFile(path, &text, &problem)) throw DumpError(0, problem);
     CheckFunctionLines(text);
+    CheckRowOffsets(text);
     // libpci refuses a last line without its newline.
     if (!text.empty() && text.back() != '\n') text += '\n';
     const int fd = MemoryFile(text);
