@@ -66,11 +66,12 @@ bool RowLine(const std::string& line, unsigned long long* offset, std::string* t
     return true;
 }
 
-// Rows of a function at an offset past the 4096 bytes of a configuration
-// space are an error, with their line: libpci takes the offset as an int, and
-// one that turns negative is written outside its buffer.
+// A row of a function at an offset that does not fit an int is an error,
+// with its line: libpci takes the offset as an int, refuses one past the
+// 4096 bytes of a configuration space, but writes one that turns negative
+// outside its buffer.
 void CheckRowOffsets(const std::string& text) {
-    constexpr unsigned long long kConfigSpaceEnd = 0x1000;
+    constexpr unsigned long long kFirstNegativeAsInt = 0x80000000uLL;
     std::istringstream in(text);
     int number = 0;
     bool in_function = false;
@@ -83,7 +84,7 @@ void CheckRowOffsets(const std::string& text) {
         }
         unsigned long long offset;
         std::string offset_text;
-        if (in_function && RowLine(line, &offset, &offset_text) && offset >= kConfigSpaceEnd)
+        if (in_function && RowLine(line, &offset, &offset_text) && offset >= kFirstNegativeAsInt)
             throw DumpError(number, "bad row offset '" + offset_text +
                                         "' (configuration space 000..fff)");
     }

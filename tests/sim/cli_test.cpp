@@ -184,7 +184,6 @@ TEST_F(Cli, InputsThatCannotBeReadSaySo) {
     // A row past the configuration space, at an offset that turns negative
     // as a 32-bit int (a fuzz finding: libpci wrote outside its buffer).
     std::ofstream(dir_ / "far-row.lspci") << "00:00.0 Host bridge\n00: 86 80 37 12\nBBBBBB10: 00 00\n";
-    std::ofstream(dir_ / "past-4k.lspci") << "00:00.0 Host bridge\n1000: 00\n";
     // Dots inside strings and comments are no key parts.
     std::string deep_key = "a";
     for (int i = 0; i < 100000; ++i) deep_key += ".a";
@@ -222,7 +221,6 @@ TEST_F(Cli, InputsThatCannotBeReadSaySo) {
         {"--machine far.toml", "far.toml:3: dump file 'far-function.lspci' line 1: bad address"},
         {"--lspci far-row.lspci",
          "far-row.lspci:3: bad row offset 'BBBBBB10' (configuration space 000..fff)"},
-        {"--lspci past-4k.lspci", "past-4k.lspci:2: bad row offset '1000'"},
         {"--machine deep.toml",
          "deep.toml:3: a dotted key of 100001 parts; a machine file nests keys at most 64 deep"},
         {"--" + words126 + " -v",
