@@ -137,26 +137,26 @@ int16_t ParseOptions(PortSlotTables* tables, int16_t argc, char** argv)
     return CheckCombination();
 }
 
-static const char* const kUsageOptions[] = {
-    "Options\n",
-    "   -a[dd]    = Add Varnel Ports\n",
-    "   -c[onfig]:<parameters>    = Configure Varnel Ports\n",
-    "   -d[elete] = Delete Varnel Ports\n",
-    "   -r[emap]  = Remap Varnel ports to legacy ports\n",
-    "   -f[ile]   = Remap Varnel ports to legacy(Custom IO-Base) ports\n",
-    "   -s[ilent] = Silent mode\n",
+// One string each, printed whole: a table of lines would cost a pointer per
+// line and a loop.
+static const char kUsageOptions[] =
+    "Options\n"
+    "   -a[dd]    = Add Varnel Ports\n"
+    "   -c[onfig]:<parameters>    = Configure Varnel Ports\n"
+    "   -d[elete] = Delete Varnel Ports\n"
+    "   -r[emap]  = Remap Varnel ports to legacy ports\n"
+    "   -f[ile]   = Remap Varnel ports to legacy(Custom IO-Base) ports\n"
+    "   -s[ilent] = Silent mode\n"
     "   -u[nused] = remap to all Unused legacy port i/o base, without consideration of "
-    "COM/LPT number\n",
-    "   -t[est]   = Test ports\n",
-};
+    "COM/LPT number\n"
+    "   -t[est]   = Test ports\n";
 
-static const char* const kUsageConfig[] = {
-    "Config Option Parameters\n",
-    "    -c[onfig]:lpt[1|2|3]=[spp|bpp|ppf|epp|ecp]\n",
-    "    e.g., -config:lpt=spp would set all LPT ports to SPP\n",
-    "    e.g., -c:lpt1=spp would set lpt1 to SPP\n",
-    "    e.g., -c:lpt1=spp,lpt2=bpp would set lpt1 to SPP and lpt2=BPP\n",
-};
+static const char kUsageConfig[] =
+    "Config Option Parameters\n"
+    "    -c[onfig]:lpt[1|2|3]=[spp|bpp|ppf|epp|ecp]\n"
+    "    e.g., -config:lpt=spp would set all LPT ports to SPP\n"
+    "    e.g., -c:lpt1=spp would set lpt1 to SPP\n"
+    "    e.g., -c:lpt1=spp,lpt2=bpp would set lpt1 to SPP and lpt2=BPP\n";
 
 void PrintUsage(const char* message)
 {
@@ -165,10 +165,8 @@ void PrintUsage(const char* message)
     Print("Usage : Tarvokin [<options>]\r\n");
     if (!message)
         Print("By default, Tarvokin displays COM/LPT ports.\n");
-    for (const char* line : kUsageOptions)
-        Print("%s", line);
+    Print("%s", kUsageOptions);
     if (g_Options.g_OptVerbose)
         Print("   -v[erbose] = Verbose\n");
-    for (const char* line : kUsageConfig)
-        Print("%s", line);
+    Print("%s", kUsageConfig);
 }
