@@ -48,6 +48,15 @@ static int16_t EndWithUsage(const char* message)
     return 0;
 }
 
+// Prints "Inconsistent options " and the clashing pair as the message,
+// then the usage text; returns 0. The message is out already, so the usage
+// text gets an empty one (no default line), as after any other message.
+static int16_t EndInconsistent(const char* pair)
+{
+    Print("Inconsistent options %s\n", pair);
+    return EndWithUsage("");
+}
+
 static void LowerCaseInPlace(char* word)
 {
     for (; *word; word++) {
@@ -108,11 +117,11 @@ static int16_t CheckCombination()
 {
     if (g_Options.g_OptDelete) {
         if (g_Options.g_OptAdd)
-            return EndWithUsage("Inconsistent options -add -delete\n");
+            return EndInconsistent("-add -delete");
         if (g_Options.g_OptRemap)
-            return EndWithUsage("Inconsistent options -remap -delete\n");
+            return EndInconsistent("-remap -delete");
         if (g_Options.g_OptUnused)
-            return EndWithUsage("Inconsistent options -unused -delete\n");
+            return EndInconsistent("-unused -delete");
     }
     if (g_Options.g_OptRemap && !g_Options.g_OptAdd)
         return EndWithUsage("Remap needs -add option.\nUse : Tarvokin -add -remap\n");
@@ -122,7 +131,7 @@ static int16_t CheckCombination()
         return EndWithUsage("RemapUnused needs -add -remap options.\n"
                             "Use : Tarvokin -add -remap -unused\n");
     if (g_Options.g_OptTest && g_Options.g_OptSilent)
-        return EndWithUsage("Inconsistent options -test -silent\n");
+        return EndInconsistent("-test -silent");
     if (g_Options.g_OptSilent)
         g_Options.g_OptVerbose = 0;
     return 1;
