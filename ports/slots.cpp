@@ -13,9 +13,9 @@ const uint16_t g_LegacyLptBase[LPT_SLOT_COUNT] = {0x378, 0x278, 0x3BC};
 // left; 0x3BC is never chosen without a file base, and LPT1/LPT2 targets are
 // taken even when in use.
 const PortKindInfo g_PortKinds[PORT_KIND_COUNT] = {
-    {COM_SLOT_COUNT, BDA_COM_WORDS, BDA_COM_OFFSET, g_LegacyComBase, LEGACY_COM_COUNT,
+    {"COM", COM_SLOT_COUNT, BDA_COM_WORDS, BDA_COM_OFFSET, g_LegacyComBase, LEGACY_COM_COUNT,
      "COM%0d exists\r\n", "    Deleting COM%d at  %03X\r\n", LEGACY_COM_COUNT, 1, 0},
-    {LPT_SLOT_COUNT, BDA_LPT_WORDS, BDA_LPT_OFFSET, g_LegacyLptBase, LPT_SLOT_COUNT,
+    {"LPT", LPT_SLOT_COUNT, BDA_LPT_WORDS, BDA_LPT_OFFSET, g_LegacyLptBase, LPT_SLOT_COUNT,
      "LPT%0d exists\r\n", "    Deleting LPT%d at  %03X\r\n", 2, 0, 2},
 };
 
@@ -53,14 +53,9 @@ const char* BaseSuffix(uint16_t base)
     return base < FOUR_DIGIT_BASE ? " " : "";
 }
 
-uint16_t BdaComWord(int16_t index)
+uint16_t BdaSlotWord(int16_t kind, int16_t index)
 {
-    return PlatformReadBdaWord(BdaComOffset(index));
-}
-
-uint16_t BdaLptWord(int16_t index)
-{
-    return PlatformReadBdaWord(BdaLptOffset(index));
+    return PlatformReadBdaWord(BdaOffset(g_PortKinds[kind], index));
 }
 
 static void SnapshotTable(PortSlotTables* tables, int16_t kind)
