@@ -40,7 +40,7 @@ extern const uint16_t g_LegacyComBase[LEGACY_COM_COUNT];
 extern const uint16_t g_LegacyLptBase[LPT_SLOT_COUNT];
 
 // What differs between COM and LPT ports: table sizes, the BIOS data area
-// words, the legacy bases, the lines printed, and the remap's rules.
+// words, the legacy bases, the name printed, and the remap's rules.
 struct PortKindInfo {
     const char* name;  // "COM", "LPT"
     int16_t slotCount;
@@ -48,8 +48,6 @@ struct PortKindInfo {
     uint16_t bdaOffset;        // of slot 0's word
     const uint16_t* legacy;
     int16_t legacyCount;
-    const char* existsLine;    // snapshot line, with the port number
-    const char* deletingLine;  // -delete -verbose line, with number and base
     int16_t legacyChosen;      // remap: legacy indexes below this may be chosen
     int16_t stopWithoutSlot;   // remap: 1 = stop when no slot number is left
     int16_t inUseCheckedFrom;  // remap: a target in use is refused from this index on
