@@ -37,8 +37,9 @@ static const RegisterWrite kUartInit[] = {
 };
 
 // One modem-line check: this status bit must read expectSet; otherwise the
-// test fails with failure.
-struct ModemLineCheck {
+// test fails with failure. Packed, as ModemPhase: the table takes 52 bytes
+// instead of 80.
+struct __attribute__((packed)) ModemLineCheck {
     uint8_t statusBit;
     uint8_t expectSet;
     const char* failure;
@@ -46,7 +47,7 @@ struct ModemLineCheck {
 
 // The phases write the modem control register once and read the status
 // once; the second check of a phase reuses that read.
-struct ModemPhase {
+struct __attribute__((packed)) ModemPhase {
     uint8_t control;
     ModemLineCheck checks[2];
 };
