@@ -19,7 +19,8 @@ enum OptionAction {
     ACTION_VERBOSE,
 };
 
-struct OptionWord {
+// Packed: 6 bytes a row instead of 8 (the pointer would align each row to 4).
+struct __attribute__((packed)) OptionWord {
     const char* word;
     uint8_t prefixOnly;  // 1: the word only has to begin with it
     uint8_t action;
@@ -77,28 +78,27 @@ static int WordMatches(const char* word, const OptionWord& option)
     return option.prefixOnly || *word == '\0';
 }
 
+// The flag each action sets, by OptionAction (help sets none): a table is
+// smaller than a switch with a store in every case.
+static int16_t* const kActionFlag[] = {
+    &g_Options.g_OptAdd,    &g_Options.g_OptConfig, 0,
+    &g_Options.g_OptDelete, &g_Options.g_OptRemap,  &g_Options.g_OptFile,
+    &g_Options.g_OptSilent, &g_Options.g_OptTest,   &g_Options.g_OptUnused,
+    &g_Options.g_OptVerbose,
+};
+static_assert(sizeof(kActionFlag) / sizeof(kActionFlag[0]) == ACTION_VERBOSE + 1,
+              "a flag (or 0) for every action");
+
 // Returns 0 when the word ended the run with the usage text.
 static int16_t ApplyOption(PortSlotTables* tables, uint8_t action, char* word)
 {
-    switch (action) {
-    case ACTION_ADD: g_Options.g_OptAdd = 1; break;
-    case ACTION_CONFIG:
-        g_Options.g_OptConfig = 1;
-        if (!ParseLptModes(tables, word))
-            return EndWithUsage("Invalid Config Option Parameters\n");
-        break;
-    case ACTION_HELP: return EndWithUsage(0);
-    case ACTION_DELETE: g_Options.g_OptDelete = 1; break;
-    case ACTION_REMAP: g_Options.g_OptRemap = 1; break;
-    case ACTION_FILE:
-        g_Options.g_OptFile = 1;
+    if (action == ACTION_HELP)
+        return EndWithUsage(0);
+    *kActionFlag[action] = 1;
+    if (action == ACTION_FILE)
         g_Options.g_OptRemap = 1;
-        break;
-    case ACTION_SILENT: g_Options.g_OptSilent = 1; break;
-    case ACTION_TEST: g_Options.g_OptTest = 1; break;
-    case ACTION_UNUSED: g_Options.g_OptUnused = 1; break;
-    case ACTION_VERBOSE: g_Options.g_OptVerbose = 1; break;
-    }
+    if (action == ACTION_CONFIG && !ParseLptModes(tables, word))
+        return EndWithUsage("Invalid Config Option Parameters\n");
     return 1;
 }
 
@@ -169,9 +169,7 @@ static const char kUsageConfig[] =
 
 void PrintUsage(const char* message)
 {
-    if (message)
-        Print("%s", message);
-    Print("Usage : Tarvokin [<options>]\r\n");
+    Print("%sUsage : Tarvokin [<options>]\r\n", message ? message : "");
     if (!message)
         Print("By default, Tarvokin displays COM/LPT ports.\n");
     Print("%s", kUsageOptions);
