@@ -40,13 +40,13 @@ void FormatV(FormatSink sink, void* context, const char* format, va_list args) {
             return;
         }
 
-        // Digits are built backwards at the end of the buffer: 32 bytes hold
-        // any unsigned long in decimal or hex, also where long has 64 bits.
+        // Digits, then the minus sign, are built backwards at the end of the
+        // buffer: 32 bytes hold any long in decimal or hex, also where long
+        // has 64 bits.
         char buffer[32];
         char* const end = buffer + sizeof(buffer);
         const char* text = end;
         unsigned length = 0;
-        char sign = 0;
         char fill = ' ';  // '0' only for a number under the '0' flag
 
         if (conversion == 'c') {
@@ -65,12 +65,13 @@ void FormatV(FormatSink sink, void* context, const char* format, va_list args) {
                    conversion == 'X') {
             // Where long is as wide as int (the DOS build) both reads are one.
             bool readLong = isLong && sizeof(long) != sizeof(int);
+            bool negative = false;
             unsigned long value;
             if (conversion == 'd') {
                 long signedValue = readLong ? va_arg(args, long) : va_arg(args, int);
                 value = static_cast<unsigned long>(signedValue);
-                if (signedValue < 0) {
-                    sign = '-';
+                negative = signedValue < 0;
+                if (negative) {
                     value = 0UL - value;
                 }
             } else {
@@ -85,6 +86,9 @@ void FormatV(FormatSink sink, void* context, const char* format, va_list args) {
                 *--p = static_cast<char>((digit < 10 ? '0' + digit : 'A' - 10 + digit) | lowerCase);
                 value /= base;
             } while (value != 0);
+            if (negative) {
+                *--p = '-';
+            }
             text = p;
             length = static_cast<unsigned>(end - p);
             if (zeroPad) {
@@ -96,21 +100,14 @@ void FormatV(FormatSink sink, void* context, const char* format, va_list args) {
             continue;
         }
 
-        unsigned used = length + (sign != 0 ? 1 : 0);
-        unsigned pad = width > used ? width - used : 0;
-        if (leftAlign) {
-            fill = ' ';
-        }
-        // Zeros go between the sign and the digits, blanks before the sign.
-        if (sign != 0 && fill == '0') {
-            sink(sign, context);
-            sign = 0;
-        }
+        unsigned pad = width > length ? width - length : 0;
         if (!leftAlign) {
+            // Zeros go between the sign and the digits, blanks before the sign.
+            if (fill == '0' && *text == '-') {
+                sink(*text++, context);
+                --length;
+            }
             PutRepeated(sink, context, fill, pad);
-        }
-        if (sign != 0) {
-            sink(sign, context);
         }
         while (length-- != 0) {
             sink(*text++, context);
