@@ -16,7 +16,8 @@ enum LptModeCode {
 };
 
 // Parameter words of the mode codes, by code: "spp", "bpp", ...
-extern const char* const g_LptModeWords[LPT_MODE_COUNT];
+// (Arrays of characters, not pointers: 4 bytes a word instead of 8.)
+extern const char g_LptModeWords[LPT_MODE_COUNT][4];
 
 // Parses one lower-cased word that begins with "-c:" or "-config:" and
 // stores its requests in the LPT slots of tables. Returns 1 when the whole word is

@@ -7,7 +7,8 @@
 
 static const char kSeparator[] = "==========================\r\n";
 
-static const char* const kModeNames[LPT_MODE_COUNT] = {"SPP", "BPP", "PPF", "ECP", "EPP"};
+// Arrays of characters, not pointers: 4 bytes a name instead of 8.
+static const char kModeNames[LPT_MODE_COUNT][4] = {"SPP", "BPP", "PPF", "ECP", "EPP"};
 
 static const char* ModeName(uint16_t mode)
 {
