@@ -2,7 +2,7 @@
 
 #include "ports/slots.h"
 
-const char g_LptModeWords[LPT_MODE_COUNT][4] = {"spp", "bpp", "ppf", "ecp", "epp"};
+const char* const g_LptModeWords[LPT_MODE_COUNT] = {"spp", "bpp", "ppf", "ecp", "epp"};
 
 #define WORD_LENGTH 3  // "lpt" and every mode word have three letters
 

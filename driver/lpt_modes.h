@@ -16,8 +16,7 @@ enum LptModeCode {
 };
 
 // Parameter words of the mode codes, by code: "spp", "bpp", ...
-// (Arrays of characters, not pointers: 4 bytes a word instead of 8.)
-extern const char g_LptModeWords[LPT_MODE_COUNT][4];
+extern const char* const g_LptModeWords[LPT_MODE_COUNT];
 
 // Parses one lower-cased word that begins with "-c:" or "-config:" and
 // stores its requests in the LPT slots of tables. Returns 1 when the whole word is
