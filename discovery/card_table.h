@@ -26,14 +26,15 @@ struct FuncIdentity {
 
 extern FuncIdentity g_FuncIdentity;
 
+// Counts and positions are small: bytes keep the table at 10 bytes a row.
 struct CardEntry {
     uint16_t vendorId;
     uint16_t deviceId;
-    uint16_t serialCount;
-    uint16_t parallelCount;
-    uint16_t reserved;
-    uint16_t serialBarStart;
-    uint16_t parallelBarStart;
+    uint8_t serialCount;
+    uint8_t parallelCount;
+    uint8_t reserved;
+    uint8_t serialBarStart;
+    uint8_t parallelBarStart;
 };
 
 extern const CardEntry g_CardTable[CARD_TABLE_ROWS];

@@ -95,14 +95,17 @@ void DecodePortLayout(FuncResources* res, uint16_t vendorId, uint16_t deviceId,
     res->g_KnownCard = 1;
 
     uint16_t type = subSystemId & LAYOUT_TYPE_MASK;
-    if (type == LAYOUT_ONE_SERIAL)
-        ApplyLayout(res, *FindLayout(LAYOUT_ONE_SERIAL_BYTE));
-    else if (type == LAYOUT_ONE_PARALLEL)
-        ApplyLayout(res, *FindLayout(LAYOUT_ONE_PARALLEL_BYTE));
-    else if (type == LAYOUT_COUNTS_IN_LOW_BYTE)
-        ApplyLayout(res, *FindLayout((uint8_t)subSystemId));
-    else
+    if (type == LAYOUT_ONE_SERIAL || type == LAYOUT_ONE_PARALLEL ||
+        type == LAYOUT_COUNTS_IN_LOW_BYTE) {
+        uint8_t countByte = (uint8_t)subSystemId;
+        if (type == LAYOUT_ONE_SERIAL)
+            countByte = LAYOUT_ONE_SERIAL_BYTE;
+        else if (type == LAYOUT_ONE_PARALLEL)
+            countByte = LAYOUT_ONE_PARALLEL_BYTE;
+        ApplyLayout(res, *FindLayout(countByte));
+    } else {
         ApplyCardEntry(res, *entry);
+    }
     if (res->g_IoBarCount == 1)
         SplitSingleBar(res);
 }

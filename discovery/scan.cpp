@@ -43,9 +43,10 @@ static int IsSkippedCardFunction()
 
 static void PrintIdentityLine(uint8_t bus, uint8_t device)
 {
-    Print("\nFound %s pci device %04X", g_VendorNames[g_FuncIdentity.g_VendorNameIdx], g_FuncIdentity.g_DeviceId);
-    Print(" (%04X%04X) Rev%02X", g_FuncIdentity.g_SubSystemId, g_FuncIdentity.g_SubVendorId, g_FuncIdentity.g_RevisionId);
-    Print(" on Bus%02X Slot%02X", bus, device);
+    Print("\nFound %s pci device %04X (%04X%04X) Rev%02X on Bus%02X Slot%02X",
+          g_VendorNames[g_FuncIdentity.g_VendorNameIdx], g_FuncIdentity.g_DeviceId,
+          g_FuncIdentity.g_SubSystemId, g_FuncIdentity.g_SubVendorId, g_FuncIdentity.g_RevisionId,
+          bus, device);
 }
 
 static void HandleCardFunction(FuncResources* res, PortSlotTables* tables, uint8_t bus,

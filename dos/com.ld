@@ -46,4 +46,6 @@ SECTIONS
     }
 }
 
+/* Nothing runs static constructors: the program has none. */
+ASSERT(__init_array_end == __init_array_start, "TARVOKIN.COM: static constructors are not supported")
 ASSERT(__stack_top <= 0xFFF0, "TARVOKIN.COM: code, data and stack exceed one 64 KiB segment")

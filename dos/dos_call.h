@@ -4,19 +4,6 @@
 
 #include <stdint.h>
 
-// Registers of one int 0x21 call; DS and ES hold the program's own segment.
-struct DosRegs {
-    uint16_t ax;
-    uint16_t bx;
-    uint16_t cx;
-    uint16_t dx;
-    uint8_t carry;  // carry flag after the call (out only)
-};
-
-// Loads ax, bx, cx, dx, calls int 0x21 and stores the four registers and the
-// carry flag back.
-void DosCall(DosRegs* regs);
-
 // Writes `length` bytes to a file handle; returns the count written, 0 on error.
 uint16_t DosWrite(uint16_t handle, const char* data, uint16_t length);
 

@@ -4,10 +4,9 @@
 #include "dos_call.h"
 #include "driver/driver.h"
 
-// From the linker script.
+// From the linker script (which also makes sure there are no static
+// constructors to run).
 extern "C" unsigned char __psp_tail[];  // PSP offset 0x80: tail length, then the tail
-extern "C" void (*__init_array_start[])();
-extern "C" void (*__init_array_end[])();
 
 // The entry point, first in the image. It checks for a 386 (8086-safe code
 // up to there: explicit 16-bit pushes and pops, since the assembler makes
@@ -89,9 +88,6 @@ char g_ProgramName[] = "Tarvokin";
 }  // namespace
 
 extern "C" [[noreturn, gnu::used]] void DosStart() {
-    for (void (**init)() = __init_array_start; init != __init_array_end; ++init) {
-        (*init)();
-    }
     g_Argv[0] = g_ProgramName;
     int argc = 1 + SplitCommandTail(reinterpret_cast<char*>(__psp_tail + 1), __psp_tail[0],
                                     g_Argv + 1, kMaxWords);

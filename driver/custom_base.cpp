@@ -37,11 +37,18 @@ static int IsUsableBase(int16_t item, uint16_t value)
            (value >= FILE_BASE_FIRST && value <= LastUsableBase(item));
 }
 
-// Prints why the file is not used (format takes the number at fault, if
-// any) and clears g_OptFile.
+// Prints why the file is not used (format takes the number at fault) and
+// clears g_OptFile.
 static void IgnoreFile(const char* format, uint16_t value)
 {
     Print(format, value);
+    g_Options.g_OptFile = 0;
+}
+
+// The file could not be opened or read (step: "opening", "reading").
+static void IgnoreFileAfter(const char* step)
+{
+    Print("\nError %s vlconfig.cfg file. -f option ignored\n\n", step);
     g_Options.g_OptFile = 0;
 }
 
@@ -53,7 +60,7 @@ static void ReadAllRows()
         for (int16_t item = 0; item < USER_COM_BASES + USER_LPT_BASES; item++) {
             uint16_t value;
             if (!ReadBaseNumber(&value))
-                return IgnoreFile("\nError reading vlconfig.cfg file. -f option ignored\n\n", 0);
+                return IgnoreFileAfter("reading");
             if (!IsUsableBase(item, value))
                 return IgnoreFile("\nError in vlconfig.cfg file: %04X is no usable I/O base. "
                                   "-f option ignored\n\n",
@@ -66,7 +73,7 @@ static void ReadAllRows()
 void ReadCustomBaseFile()
 {
     if (!OpenBaseFile("vlconfig.cfg")) {
-        IgnoreFile("\nError opening vlconfig.cfg file. -f option ignored\n\n", 0);
+        IgnoreFileAfter("opening");
         g_Options.g_OptRemap = 0;
         return;
     }

@@ -19,7 +19,8 @@ enum OptionAction {
     ACTION_VERBOSE,
 };
 
-struct OptionWord {
+// Packed: 6 bytes a row instead of 8 (the pointer would align each row to 4).
+struct __attribute__((packed)) OptionWord {
     const char* word;
     uint8_t prefixOnly;  // 1: the word only has to begin with it
     uint8_t action;
@@ -48,6 +49,15 @@ static int16_t EndWithUsage(const char* message)
     return 0;
 }
 
+// Prints "Inconsistent options " and the clashing pair as the message,
+// then the usage text; returns 0. The message is out already, so the usage
+// text gets an empty one (no default line), as after any other message.
+static int16_t EndInconsistent(const char* pair)
+{
+    Print("Inconsistent options %s\n", pair);
+    return EndWithUsage("");
+}
+
 static void LowerCaseInPlace(char* word)
 {
     for (; *word; word++) {
@@ -68,28 +78,27 @@ static int WordMatches(const char* word, const OptionWord& option)
     return option.prefixOnly || *word == '\0';
 }
 
+// The flag each action sets, by OptionAction (help sets none): a table is
+// smaller than a switch with a store in every case.
+static int16_t* const kActionFlag[] = {
+    &g_Options.g_OptAdd,    &g_Options.g_OptConfig, 0,
+    &g_Options.g_OptDelete, &g_Options.g_OptRemap,  &g_Options.g_OptFile,
+    &g_Options.g_OptSilent, &g_Options.g_OptTest,   &g_Options.g_OptUnused,
+    &g_Options.g_OptVerbose,
+};
+static_assert(sizeof(kActionFlag) / sizeof(kActionFlag[0]) == ACTION_VERBOSE + 1,
+              "a flag (or 0) for every action");
+
 // Returns 0 when the word ended the run with the usage text.
 static int16_t ApplyOption(PortSlotTables* tables, uint8_t action, char* word)
 {
-    switch (action) {
-    case ACTION_ADD: g_Options.g_OptAdd = 1; break;
-    case ACTION_CONFIG:
-        g_Options.g_OptConfig = 1;
-        if (!ParseLptModes(tables, word))
-            return EndWithUsage("Invalid Config Option Parameters\n");
-        break;
-    case ACTION_HELP: return EndWithUsage(0);
-    case ACTION_DELETE: g_Options.g_OptDelete = 1; break;
-    case ACTION_REMAP: g_Options.g_OptRemap = 1; break;
-    case ACTION_FILE:
-        g_Options.g_OptFile = 1;
+    if (action == ACTION_HELP)
+        return EndWithUsage(0);
+    *kActionFlag[action] = 1;
+    if (action == ACTION_FILE)
         g_Options.g_OptRemap = 1;
-        break;
-    case ACTION_SILENT: g_Options.g_OptSilent = 1; break;
-    case ACTION_TEST: g_Options.g_OptTest = 1; break;
-    case ACTION_UNUSED: g_Options.g_OptUnused = 1; break;
-    case ACTION_VERBOSE: g_Options.g_OptVerbose = 1; break;
-    }
+    if (action == ACTION_CONFIG && !ParseLptModes(tables, word))
+        return EndWithUsage("Invalid Config Option Parameters\n");
     return 1;
 }
 
@@ -108,11 +117,11 @@ static int16_t CheckCombination()
 {
     if (g_Options.g_OptDelete) {
         if (g_Options.g_OptAdd)
-            return EndWithUsage("Inconsistent options -add -delete\n");
+            return EndInconsistent("-add -delete");
         if (g_Options.g_OptRemap)
-            return EndWithUsage("Inconsistent options -remap -delete\n");
+            return EndInconsistent("-remap -delete");
         if (g_Options.g_OptUnused)
-            return EndWithUsage("Inconsistent options -unused -delete\n");
+            return EndInconsistent("-unused -delete");
     }
     if (g_Options.g_OptRemap && !g_Options.g_OptAdd)
         return EndWithUsage("Remap needs -add option.\nUse : Tarvokin -add -remap\n");
@@ -122,7 +131,7 @@ static int16_t CheckCombination()
         return EndWithUsage("RemapUnused needs -add -remap options.\n"
                             "Use : Tarvokin -add -remap -unused\n");
     if (g_Options.g_OptTest && g_Options.g_OptSilent)
-        return EndWithUsage("Inconsistent options -test -silent\n");
+        return EndInconsistent("-test -silent");
     if (g_Options.g_OptSilent)
         g_Options.g_OptVerbose = 0;
     return 1;
@@ -137,38 +146,34 @@ int16_t ParseOptions(PortSlotTables* tables, int16_t argc, char** argv)
     return CheckCombination();
 }
 
-static const char* const kUsageOptions[] = {
-    "Options\n",
-    "   -a[dd]    = Add Varnel Ports\n",
-    "   -c[onfig]:<parameters>    = Configure Varnel Ports\n",
-    "   -d[elete] = Delete Varnel Ports\n",
-    "   -r[emap]  = Remap Varnel ports to legacy ports\n",
-    "   -f[ile]   = Remap Varnel ports to legacy(Custom IO-Base) ports\n",
-    "   -s[ilent] = Silent mode\n",
+// One string each, printed whole: a table of lines would cost a pointer per
+// line and a loop.
+static const char kUsageOptions[] =
+    "Options\n"
+    "   -a[dd]    = Add Varnel Ports\n"
+    "   -c[onfig]:<parameters>    = Configure Varnel Ports\n"
+    "   -d[elete] = Delete Varnel Ports\n"
+    "   -r[emap]  = Remap Varnel ports to legacy ports\n"
+    "   -f[ile]   = Remap Varnel ports to legacy(Custom IO-Base) ports\n"
+    "   -s[ilent] = Silent mode\n"
     "   -u[nused] = remap to all Unused legacy port i/o base, without consideration of "
-    "COM/LPT number\n",
-    "   -t[est]   = Test ports\n",
-};
+    "COM/LPT number\n"
+    "   -t[est]   = Test ports\n";
 
-static const char* const kUsageConfig[] = {
-    "Config Option Parameters\n",
-    "    -c[onfig]:lpt[1|2|3]=[spp|bpp|ppf|epp|ecp]\n",
-    "    e.g., -config:lpt=spp would set all LPT ports to SPP\n",
-    "    e.g., -c:lpt1=spp would set lpt1 to SPP\n",
-    "    e.g., -c:lpt1=spp,lpt2=bpp would set lpt1 to SPP and lpt2=BPP\n",
-};
+static const char kUsageConfig[] =
+    "Config Option Parameters\n"
+    "    -c[onfig]:lpt[1|2|3]=[spp|bpp|ppf|epp|ecp]\n"
+    "    e.g., -config:lpt=spp would set all LPT ports to SPP\n"
+    "    e.g., -c:lpt1=spp would set lpt1 to SPP\n"
+    "    e.g., -c:lpt1=spp,lpt2=bpp would set lpt1 to SPP and lpt2=BPP\n";
 
 void PrintUsage(const char* message)
 {
-    if (message)
-        Print("%s", message);
-    Print("Usage : Tarvokin [<options>]\r\n");
+    Print("%sUsage : Tarvokin [<options>]\r\n", message ? message : "");
     if (!message)
         Print("By default, Tarvokin displays COM/LPT ports.\n");
-    for (const char* line : kUsageOptions)
-        Print("%s", line);
+    Print("%s", kUsageOptions);
     if (g_Options.g_OptVerbose)
         Print("   -v[erbose] = Verbose\n");
-    for (const char* line : kUsageConfig)
-        Print("%s", line);
+    Print("%s", kUsageConfig);
 }

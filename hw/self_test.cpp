@@ -10,11 +10,13 @@
 
 #define MCR_LINES_OFF 0x00
 
-static const char kLoopbackFailed[] = " (LOOPBACK TEST FAILED!!)";
-static const char kDtrDsrFailed[] = " (DTR-DSR TEST FAILED!!)";
-static const char kDtrRiFailed[] = " (DTR-RI TEST FAILED!!)";
-static const char kRtsCtsFailed[] = " (RTS-CTS TEST FAILED!!)";
-static const char kCdRtsFailed[] = " (CD-RTS TEST FAILED!!)";
+// Names of the serial checks, printed as " (<name> TEST FAILED!!)": the
+// text around them exists once.
+static const char kLoopbackFailed[] = "LOOPBACK";
+static const char kDtrDsrFailed[] = "DTR-DSR";
+static const char kDtrRiFailed[] = "DTR-RI";
+static const char kRtsCtsFailed[] = "RTS-CTS";
+static const char kCdRtsFailed[] = "CD-RTS";
 static const char kPassed[] = " PASSED.";
 
 struct RegisterWrite {
@@ -33,8 +35,9 @@ static const RegisterWrite kUartInit[] = {
 };
 
 // One modem-line check: this status bit must read expectSet; otherwise the
-// test fails with failure.
-struct ModemLineCheck {
+// test fails with failure. Packed, as ModemPhase: the table takes 52 bytes
+// instead of 80.
+struct __attribute__((packed)) ModemLineCheck {
     uint8_t statusBit;
     uint8_t expectSet;
     const char* failure;
@@ -42,7 +45,7 @@ struct ModemLineCheck {
 
 // The phases write the modem control register once and read the status
 // once; the second check of a phase reuses that read.
-struct ModemPhase {
+struct __attribute__((packed)) ModemPhase {
     uint8_t control;
     ModemLineCheck checks[2];
 };
@@ -102,7 +105,7 @@ static int DataLoopbackPasses(uint16_t base)
     return 1;
 }
 
-// Returns the failure text of the first modem line that is wrong, or 0.
+// Returns the name of the first modem line check that fails, or 0.
 static const char* ModemLinesFailure(uint16_t base)
 {
     for (const ModemPhase& phase : kModemPhases) {
@@ -116,13 +119,13 @@ static const char* ModemLinesFailure(uint16_t base)
     return 0;
 }
 
-static const char* SerialVerdict(uint16_t base)
+// Returns the name of the first check that fails, or 0.
+static const char* SerialFailure(uint16_t base)
 {
     InitUart(base);
     if (!DataLoopbackPasses(base))
         return kLoopbackFailed;
-    const char* failure = ModemLinesFailure(base);
-    return failure ? failure : kPassed;
+    return ModemLinesFailure(base);
 }
 
 // Every combination of the four control lines, each checked against the
@@ -144,8 +147,12 @@ void SelfTestPort(int16_t kind, uint16_t base)
     if (!g_Options.g_OptTest || base == 0)
         return;
     Print(" : TEST RESULTS");
-    if (kind == PORT_COM)
-        Print("%s", SerialVerdict(base));
-    else if (kind == PORT_LPT)
+    if (kind == PORT_COM) {
+        const char* failure = SerialFailure(base);
+        if (failure)
+            Print(" (%s TEST FAILED!!)", failure);
+        else
+            Print("%s", kPassed);
+    } else if (kind == PORT_LPT)
         Print("%s", ParallelVerdict(base));
 }

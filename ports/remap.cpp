@@ -251,7 +251,7 @@ static void MovePort(FuncResources* res, PortSlotTables* tables, const BarWriter
         res->g_IoBase[p + 1] = secondBase;
     if (g_Options.g_OptVerbose)
         Print("    %sPort%0d remapped to %s%0d at 0x%04X\n", portWord, port + 1,
-              kind == PORT_COM ? "COM" : "LPT", target.legacyIndex + 1, target.base);
+              g_PortKinds[kind].name, target.legacyIndex + 1, target.base);
 }
 
 // How far the remap goes, by PortKind: ports looked at, and the first

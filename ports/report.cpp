@@ -7,7 +7,8 @@
 
 static const char kSeparator[] = "==========================\r\n";
 
-static const char* const kModeNames[LPT_MODE_COUNT] = {"SPP", "BPP", "PPF", "ECP", "EPP"};
+// Arrays of characters, not pointers: 4 bytes a name instead of 8.
+static const char kModeNames[LPT_MODE_COUNT][4] = {"SPP", "BPP", "PPF", "ECP", "EPP"};
 
 static const char* ModeName(uint16_t mode)
 {
@@ -25,36 +26,23 @@ static void PrintIrqPiece(const PortSlot& slot)
         Print(" (IRQ %d)", slot.irq);
 }
 
-static int16_t ReportComPorts(const PortSlotTables* tables)
+// The slots with a BIOS data area word are listed from that word, the
+// others (COM5-COM10) from the table.
+static int16_t ReportKind(const PortSlotTables* tables, int16_t kind)
 {
+    const PortKindInfo& info = g_PortKinds[kind];
+    const PortSlot* slots = KindSlots(tables, kind);
     int16_t listed = 0;
-    for (int16_t i = 0; i < COM_SLOT_COUNT; i++) {
-        const PortSlot& slot = tables->g_ComSlots[i];
-        uint16_t base = i < BDA_COM_WORDS ? BdaComWord(i) : slot.ioBase;
+    for (int16_t i = 0; i < info.slotCount; i++) {
+        const PortSlot& slot = slots[i];
+        uint16_t base = i < info.bdaWords ? BdaSlotWord(kind, i) : slot.ioBase;
         if (base == 0)
             continue;
         listed++;
-        Print("COM%d %s at %3X%s", i + 1, Label(slot), base, BaseSuffix(base));
-        if (!slot.preexisting)
-            PrintIrqPiece(slot);
-        Print("\r\n");
-    }
-    return listed;
-}
-
-static int16_t ReportLptPorts(const PortSlotTables* tables)
-{
-    int16_t listed = 0;
-    for (int16_t i = 0; i < LPT_SLOT_COUNT; i++) {
-        const PortSlot& slot = tables->g_LptSlots[i];
-        uint16_t base = BdaLptWord(i);
-        if (base == 0)
-            continue;
-        listed++;
-        Print("LPT%d %s at %3X%s", i + 1, Label(slot), base, BaseSuffix(base));
+        Print("%s%d %s at %3X%s", info.name, i + 1, Label(slot), base, BaseSuffix(base));
         if (!slot.preexisting) {
             PrintIrqPiece(slot);
-            if (slot.modeRequested)
+            if (kind == PORT_LPT && slot.modeRequested)
                 Print(" %s", ModeName(slot.lptMode));
         }
         Print("\r\n");
@@ -67,8 +55,8 @@ int16_t ReportPorts(const PortSlotTables* tables)
     if (g_Options.g_OptSilent)
         return 0;
     Print(kSeparator);
-    int16_t listed = ReportComPorts(tables);
-    listed = (int16_t)(listed + ReportLptPorts(tables));
+    int16_t listed = ReportKind(tables, PORT_COM);
+    listed = (int16_t)(listed + ReportKind(tables, PORT_LPT));
     if (listed == 0)
         Print("No COM/LPT port found.\r\n");
     Print(kSeparator);

@@ -13,10 +13,10 @@ const uint16_t g_LegacyLptBase[LPT_SLOT_COUNT] = {0x378, 0x278, 0x3BC};
 // left; 0x3BC is never chosen without a file base, and LPT1/LPT2 targets are
 // taken even when in use.
 const PortKindInfo g_PortKinds[PORT_KIND_COUNT] = {
-    {COM_SLOT_COUNT, BDA_COM_WORDS, BDA_COM_OFFSET, g_LegacyComBase, LEGACY_COM_COUNT,
-     "COM%0d exists\r\n", "    Deleting COM%d at  %03X\r\n", LEGACY_COM_COUNT, 1, 0},
-    {LPT_SLOT_COUNT, BDA_LPT_WORDS, BDA_LPT_OFFSET, g_LegacyLptBase, LPT_SLOT_COUNT,
-     "LPT%0d exists\r\n", "    Deleting LPT%d at  %03X\r\n", 2, 0, 2},
+    {"COM", COM_SLOT_COUNT, BDA_COM_WORDS, BDA_COM_OFFSET, g_LegacyComBase, LEGACY_COM_COUNT,
+     LEGACY_COM_COUNT, 1, 0},
+    {"LPT", LPT_SLOT_COUNT, BDA_LPT_WORDS, BDA_LPT_OFFSET, g_LegacyLptBase, LPT_SLOT_COUNT,
+     2, 0, 2},
 };
 
 PortSlot* KindSlots(PortSlotTables* tables, int16_t kind)
@@ -53,14 +53,9 @@ const char* BaseSuffix(uint16_t base)
     return base < FOUR_DIGIT_BASE ? " " : "";
 }
 
-uint16_t BdaComWord(int16_t index)
+uint16_t BdaSlotWord(int16_t kind, int16_t index)
 {
-    return PlatformReadBdaWord(BdaComOffset(index));
-}
-
-uint16_t BdaLptWord(int16_t index)
-{
-    return PlatformReadBdaWord(BdaLptOffset(index));
+    return PlatformReadBdaWord(BdaOffset(g_PortKinds[kind], index));
 }
 
 static void SnapshotTable(PortSlotTables* tables, int16_t kind)
@@ -72,7 +67,7 @@ static void SnapshotTable(PortSlotTables* tables, int16_t kind)
         if (word != 0) {
             slots[i].preexisting = 1;
             slots[i].ioBase = word;
-            Print(info.existsLine, i + 1);
+            Print("%s%0d exists\r\n", info.name, i + 1);
         }
     }
 }
@@ -150,7 +145,7 @@ void DeletePort(PortSlotTables* tables, int16_t kind, uint16_t base)
         if (hasWord && PlatformReadBdaWord(offset) != base)
             continue;
         if (g_Options.g_OptDelete && g_Options.g_OptVerbose)
-            Print(info.deletingLine, i + 1, base);
+            Print("    Deleting %s%d at  %03X\r\n", info.name, i + 1, base);
         slots[i].preexisting = 0;
         slots[i].ioBase = 0;
         if (hasWord)

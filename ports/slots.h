@@ -40,15 +40,14 @@ extern const uint16_t g_LegacyComBase[LEGACY_COM_COUNT];
 extern const uint16_t g_LegacyLptBase[LPT_SLOT_COUNT];
 
 // What differs between COM and LPT ports: table sizes, the BIOS data area
-// words, the legacy bases, the lines printed, and the remap's rules.
+// words, the legacy bases, the name printed, and the remap's rules.
 struct PortKindInfo {
+    const char* name;  // "COM", "LPT"
     int16_t slotCount;
     int16_t bdaWords;          // slots 0..bdaWords-1 have a BIOS data area word
     uint16_t bdaOffset;        // of slot 0's word
     const uint16_t* legacy;
     int16_t legacyCount;
-    const char* existsLine;    // snapshot line, with the port number
-    const char* deletingLine;  // -delete -verbose line, with number and base
     int16_t legacyChosen;      // remap: legacy indexes below this may be chosen
     int16_t stopWithoutSlot;   // remap: 1 = stop when no slot number is left
     int16_t inUseCheckedFrom;  // remap: a target in use is refused from this index on
@@ -62,9 +61,8 @@ PortSlot* KindSlots(PortSlotTables* tables, int16_t kind);
 const PortSlot* KindSlots(const PortSlotTables* tables, int16_t kind);
 int16_t* KindNextSlot(PortSlotTables* tables, int16_t kind);
 
-// BIOS data area words of the COM and LPT tables.
-uint16_t BdaComWord(int16_t index);
-uint16_t BdaLptWord(int16_t index);
+// The BIOS data area word of a slot below the kind's bdaWords.
+uint16_t BdaSlotWord(int16_t kind, int16_t index);
 
 // Text after a printed base: " " below 0x1000, "" from there on, so three-
 // and four-digit bases line up.
