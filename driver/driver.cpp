@@ -21,9 +21,6 @@ static int16_t RunInstaller(int16_t argc, char** argv)
 {
     Print("Varnel DOS installer version %s\r\n\n", TARVOKIN_VERSION);
     ClearFuncResources(&s_FuncResources);
-    // The slot tables start empty on every run, also when one process runs
-    // the installer more than once.
-    s_PortSlots = {};
     if (!ParseOptions(&s_PortSlots, argc, argv))
         return 0;
     SnapshotBiosPorts(&s_PortSlots);
@@ -38,6 +35,11 @@ static int16_t RunInstaller(int16_t argc, char** argv)
     if (!g_Options.g_OptTest || g_Options.g_OptAdd || g_Options.g_OptDelete)
         ReportPorts(&s_PortSlots);
     return 0;
+}
+
+void ClearRunTables()
+{
+    s_PortSlots = {};
 }
 
 int16_t TarvokinMain(int16_t argc, char** argv)

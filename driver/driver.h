@@ -16,4 +16,9 @@ extern int16_t g_FuncIndex;
 // process with it.
 int16_t TarvokinMain(int16_t argc, char** argv);
 
+// Empties the run's slot tables as a new process finds them, for a host that
+// runs the installer more than once in one process (the fuzz targets). The
+// DOS program never calls it, so its link drops it.
+void ClearRunTables();
+
 #endif

@@ -63,6 +63,7 @@ void ClearLptEntriesAtOtherCardBases(sim::Machine& m) {
 
 // The run-wide tables a DOS run starts with (zero), before every run.
 void ResetCore() {
+    ClearRunTables();
     g_Options = {};
     g_FuncIndex = 0;
     g_PciBiosInfo = {};
