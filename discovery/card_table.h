@@ -6,9 +6,9 @@
 #include <stdint.h>
 
 #define CARD_VENDOR_ID 0x6A5C
-#define CARD_DEVICE_FIRST 0x5101    // accepted device IDs: FIRST..LAST
+#define CARD_DEVICE_FIRST 0x5101  // accepted device IDs: FIRST..LAST
 #define CARD_DEVICE_LAST 0x5105
-#define CARD_DEVICE_SKIPPED 0x5106  // passed over by the scan
+#define CARD_DEVICE_SKIPPED 0x5106     // passed over by the scan
 #define CARD_SUBSYSTEM_SKIPPED 0xDEAD  // with FIRST or LAST: passed over
 #define CARD_TABLE_ROWS 5
 

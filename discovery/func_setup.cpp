@@ -84,8 +84,8 @@ static void ReportIoBar(uint16_t bar, uint32_t value)
         if (g_Options.g_OptVerbose)
             Print("    I/O-Base=%0lX\r\n", (unsigned long)base);
     } else if (!g_Options.g_OptSilent) {
-        Print("    I/O-Base=%04lX : I/O-Base %d not programmed correctly.\r\n",
-              (unsigned long)base, bar);
+        Print("    I/O-Base=%04lX : I/O-Base %d not programmed correctly.\r\n", (unsigned long)base,
+              bar);
     }
 }
 

@@ -37,8 +37,10 @@ static int IsSkippedCardFunction()
     if (g_FuncIdentity.g_VendorId != CARD_VENDOR_ID)
         return 0;
     return g_FuncIdentity.g_DeviceId == CARD_DEVICE_SKIPPED ||
-           (g_FuncIdentity.g_DeviceId == CARD_DEVICE_FIRST && g_FuncIdentity.g_SubSystemId == CARD_SUBSYSTEM_SKIPPED) ||
-           (g_FuncIdentity.g_DeviceId == CARD_DEVICE_LAST && g_FuncIdentity.g_SubSystemId == CARD_SUBSYSTEM_SKIPPED);
+           (g_FuncIdentity.g_DeviceId == CARD_DEVICE_FIRST &&
+            g_FuncIdentity.g_SubSystemId == CARD_SUBSYSTEM_SKIPPED) ||
+           (g_FuncIdentity.g_DeviceId == CARD_DEVICE_LAST &&
+            g_FuncIdentity.g_SubSystemId == CARD_SUBSYSTEM_SKIPPED);
 }
 
 static void PrintIdentityLine(uint8_t bus, uint8_t device)

@@ -1,6 +1,7 @@
 #include "command_tail.h"
 
-int SplitCommandTail(char* tail, unsigned length, char** words, int maxWords) {
+int SplitCommandTail(char* tail, unsigned length, char** words, int maxWords)
+{
     if (length > kMaxTailLength) {
         length = kMaxTailLength;
     }

@@ -7,6 +7,7 @@ namespace {
 const uint16_t kStdOut = 1;
 }
 
-void PlatformWriteStdout(const char* bytes, uint16_t length) {
+void PlatformWriteStdout(const char* bytes, uint16_t length)
+{
     DosWrite(kStdOut, bytes, length);
 }

@@ -14,44 +14,50 @@ uint8_t s_ResultCarry;
 // view of every register, upper halves included, holds whatever DOS or a
 // resident program does with them. The registers go in directly: a
 // structure in memory cost more code at every caller.
-uint16_t DosCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t onError) {
-    asm volatile(
-        "pushal\n\t"
-        "int $0x21\n\t"
-        "movw %%ax, %c[ax]\n\t"
-        "setc %c[carry]\n\t"
-        "popal"
-        :
-        : "a"(ax), "b"(bx), "c"(cx), "d"(dx), [ax] "i"(&s_ResultAx),
-          [carry] "i"(&s_ResultCarry)
-        : "memory", "cc");
+uint16_t DosCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t onError)
+{
+    asm volatile("pushal\n\t"
+                 "int $0x21\n\t"
+                 "movw %%ax, %c[ax]\n\t"
+                 "setc %c[carry]\n\t"
+                 "popal"
+                 :
+                 : "a"(ax), "b"(bx), "c"(cx),
+                   "d"(dx), [ax] "i"(&s_ResultAx), [carry] "i"(&s_ResultCarry)
+                 : "memory", "cc");
     return s_ResultCarry ? onError : s_ResultAx;
 }
 
-uint16_t Offset(const void* pointer) {
+uint16_t Offset(const void* pointer)
+{
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
 }  // namespace
 
-uint16_t DosWrite(uint16_t handle, const char* data, uint16_t length) {
+uint16_t DosWrite(uint16_t handle, const char* data, uint16_t length)
+{
     return DosCall(0x4000, handle, length, Offset(data), 0);
 }
 
-int DosOpenRead(const char* name) {
+int DosOpenRead(const char* name)
+{
     uint16_t handle = DosCall(0x3D00, 0, 0, Offset(name), 0);
     return s_ResultCarry ? -1 : handle;
 }
 
-uint16_t DosRead(uint16_t handle, char* data, uint16_t length) {
+uint16_t DosRead(uint16_t handle, char* data, uint16_t length)
+{
     return DosCall(0x3F00, handle, length, Offset(data), 0);
 }
 
-void DosClose(uint16_t handle) {
+void DosClose(uint16_t handle)
+{
     DosCall(0x3E00, handle, 0, 0, 0);
 }
 
-void DosTerminate(uint8_t status) {
+void DosTerminate(uint8_t status)
+{
     DosCall(static_cast<uint16_t>(0x4C00 | status), 0, 0, 0, 0);
     __builtin_unreachable();
 }

@@ -6,28 +6,28 @@
 
 // The compiler expects ES to equal DS (string instructions), so ES is
 // restored right after the access.
-static inline uint16_t FarReadWord(uint16_t segment, uint16_t offset) {
+static inline uint16_t FarReadWord(uint16_t segment, uint16_t offset)
+{
     uint16_t value;
-    asm volatile(
-        "pushw %%es\n\t"
-        "movw %w1, %%es\n\t"
-        "movw %%es:(%2), %w0\n\t"
-        "popw %%es"
-        : "=r"(value)
-        : "r"(segment), "r"(static_cast<uint32_t>(offset))
-        : "memory");
+    asm volatile("pushw %%es\n\t"
+                 "movw %w1, %%es\n\t"
+                 "movw %%es:(%2), %w0\n\t"
+                 "popw %%es"
+                 : "=r"(value)
+                 : "r"(segment), "r"(static_cast<uint32_t>(offset))
+                 : "memory");
     return value;
 }
 
-static inline void FarWriteWord(uint16_t segment, uint16_t offset, uint16_t value) {
-    asm volatile(
-        "pushw %%es\n\t"
-        "movw %w0, %%es\n\t"
-        "movw %w2, %%es:(%1)\n\t"
-        "popw %%es"
-        :
-        : "r"(segment), "r"(static_cast<uint32_t>(offset)), "r"(value)
-        : "memory");
+static inline void FarWriteWord(uint16_t segment, uint16_t offset, uint16_t value)
+{
+    asm volatile("pushw %%es\n\t"
+                 "movw %w0, %%es\n\t"
+                 "movw %w2, %%es:(%1)\n\t"
+                 "popw %%es"
+                 :
+                 : "r"(segment), "r"(static_cast<uint32_t>(offset)), "r"(value)
+                 : "memory");
 }
 
 #endif

@@ -6,13 +6,15 @@
 
 extern "C" {
 
-void* memcpy(void* dest, const void* src, size_t count) {
+void* memcpy(void* dest, const void* src, size_t count)
+{
     void* d = dest;
     asm volatile("rep movsb" : "+D"(d), "+S"(src), "+c"(count) : : "memory");
     return dest;
 }
 
-void* memmove(void* dest, const void* src, size_t count) {
+void* memmove(void* dest, const void* src, size_t count)
+{
     if (dest <= src) {
         return memcpy(dest, src, count);
     }
@@ -22,13 +24,15 @@ void* memmove(void* dest, const void* src, size_t count) {
     return dest;
 }
 
-void* memset(void* dest, int value, size_t count) {
+void* memset(void* dest, int value, size_t count)
+{
     void* d = dest;
     asm volatile("rep stosb" : "+D"(d), "+c"(count) : "a"(value) : "memory");
     return dest;
 }
 
-int memcmp(const void* a, const void* b, size_t count) {
+int memcmp(const void* a, const void* b, size_t count)
+{
     const unsigned char* p = static_cast<const unsigned char*>(a);
     const unsigned char* q = static_cast<const unsigned char*>(b);
     for (; count != 0; --count, ++p, ++q) {
@@ -39,7 +43,8 @@ int memcmp(const void* a, const void* b, size_t count) {
     return 0;
 }
 
-size_t strlen(const char* text) {
+size_t strlen(const char* text)
+{
     size_t length = 0;
     while (text[length] != '\0') {
         ++length;
@@ -49,13 +54,15 @@ size_t strlen(const char* text) {
 
 // Static destructors would run at exit; the program ends through DOS
 // function 0x4C and has nothing to tear down, so they are never registered.
-int __cxa_atexit(void (*)(void*), void*, void*) {
+int __cxa_atexit(void (*)(void*), void*, void*)
+{
     return 0;
 }
 
 void* __dso_handle = nullptr;
 
-[[noreturn]] void __cxa_pure_virtual() {
+[[noreturn]] void __cxa_pure_virtual()
+{
     for (;;) {
     }
 }

@@ -87,7 +87,8 @@ char g_ProgramName[] = "Tarvokin";
 
 }  // namespace
 
-extern "C" [[noreturn, gnu::used]] void DosStart() {
+extern "C" [[noreturn, gnu::used]] void DosStart()
+{
     g_Argv[0] = g_ProgramName;
     int argc = 1 + SplitCommandTail(reinterpret_cast<char*>(__psp_tail + 1), __psp_tail[0],
                                     g_Argv + 1, kMaxWords);

@@ -33,8 +33,7 @@ static uint16_t LastUsableBase(int16_t item)
 
 static int IsUsableBase(int16_t item, uint16_t value)
 {
-    return value == USER_BASE_UNSET ||
-           (value >= FILE_BASE_FIRST && value <= LastUsableBase(item));
+    return value == USER_BASE_UNSET || (value >= FILE_BASE_FIRST && value <= LastUsableBase(item));
 }
 
 // Prints why the file is not used (format takes the number at fault) and

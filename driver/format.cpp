@@ -2,7 +2,8 @@
 
 namespace {
 
-void PutRepeated(FormatSink sink, void* context, char c, unsigned count) {
+void PutRepeated(FormatSink sink, void* context, char c, unsigned count)
+{
     while (count-- != 0) {
         sink(c, context);
     }
@@ -10,7 +11,8 @@ void PutRepeated(FormatSink sink, void* context, char c, unsigned count) {
 
 }  // namespace
 
-void FormatV(FormatSink sink, void* context, const char* format, va_list args) {
+void FormatV(FormatSink sink, void* context, const char* format, va_list args)
+{
     for (char c; (c = *format++) != '\0';) {
         if (c != '%') {
             sink(c, context);

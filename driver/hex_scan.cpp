@@ -4,7 +4,8 @@ namespace {
 
 const int kWidth = 4;
 
-int Next(HexScanner* s) {
+int Next(HexScanner* s)
+{
     if (s->pending != kNoPending) {
         int c = s->pending;
         s->pending = kNoPending;
@@ -13,7 +14,8 @@ int Next(HexScanner* s) {
     return s->source(s->context);
 }
 
-void PushBack(HexScanner* s, int c) {
+void PushBack(HexScanner* s, int c)
+{
     // Pushing back the end of input keeps nothing: the next read asks the
     // source again, which keeps answering -1.
     if (c >= 0) {
@@ -22,11 +24,13 @@ void PushBack(HexScanner* s, int c) {
 }
 
 // The C locale's isspace: blank, \t, \n, \v, \f, \r.
-bool IsSpace(int c) {
+bool IsSpace(int c)
+{
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-int HexDigitValue(int c) {
+int HexDigitValue(int c)
+{
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -37,7 +41,8 @@ int HexDigitValue(int c) {
     return -1;
 }
 
-int SkipSpace(HexScanner* s) {
+int SkipSpace(HexScanner* s)
+{
     int c;
     do {
         c = Next(s);
@@ -47,13 +52,15 @@ int SkipSpace(HexScanner* s) {
 
 }  // namespace
 
-void HexScanStart(HexScanner* scanner, ByteSource source, void* context) {
+void HexScanStart(HexScanner* scanner, ByteSource source, void* context)
+{
     scanner->source = source;
     scanner->context = context;
     scanner->pending = kNoPending;
 }
 
-int HexScanNumber(HexScanner* s, uint16_t* value) {
+int HexScanNumber(HexScanner* s, uint16_t* value)
+{
     int c = SkipSpace(s);
     if (c < 0) {
         return 0;

@@ -28,17 +28,14 @@ struct __attribute__((packed)) OptionWord {
 
 // Matched top to bottom; the first matching row acts.
 static const OptionWord kOptionWords[] = {
-    {"-a", 0, ACTION_ADD},         {"-add", 0, ACTION_ADD},
-    {"-c:", 1, ACTION_CONFIG},     {"-config:", 1, ACTION_CONFIG},
-    {"-h", 0, ACTION_HELP},        {"-help", 0, ACTION_HELP},
-    {"-?", 0, ACTION_HELP},        {"?", 0, ACTION_HELP},
-    {"-d", 0, ACTION_DELETE},      {"-delete", 0, ACTION_DELETE},
-    {"-r", 0, ACTION_REMAP},       {"-remap", 0, ACTION_REMAP},
-    {"-f", 0, ACTION_FILE},        {"-file", 0, ACTION_FILE},
-    {"-s", 0, ACTION_SILENT},      {"-silent", 0, ACTION_SILENT},
-    {"-t", 0, ACTION_TEST},        {"-test", 0, ACTION_TEST},
-    {"-u", 0, ACTION_UNUSED},      {"-unused", 0, ACTION_UNUSED},
-    {"-v", 0, ACTION_VERBOSE},     {"-verbose", 0, ACTION_VERBOSE},
+    {"-a", 0, ACTION_ADD},           {"-add", 0, ACTION_ADD},       {"-c:", 1, ACTION_CONFIG},
+    {"-config:", 1, ACTION_CONFIG},  {"-h", 0, ACTION_HELP},        {"-help", 0, ACTION_HELP},
+    {"-?", 0, ACTION_HELP},          {"?", 0, ACTION_HELP},         {"-d", 0, ACTION_DELETE},
+    {"-delete", 0, ACTION_DELETE},   {"-r", 0, ACTION_REMAP},       {"-remap", 0, ACTION_REMAP},
+    {"-f", 0, ACTION_FILE},          {"-file", 0, ACTION_FILE},     {"-s", 0, ACTION_SILENT},
+    {"-silent", 0, ACTION_SILENT},   {"-t", 0, ACTION_TEST},        {"-test", 0, ACTION_TEST},
+    {"-u", 0, ACTION_UNUSED},        {"-unused", 0, ACTION_UNUSED}, {"-v", 0, ACTION_VERBOSE},
+    {"-verbose", 0, ACTION_VERBOSE},
 };
 
 // Prints the usage text after message; returns 0, the parser's "the run
@@ -81,9 +78,9 @@ static int WordMatches(const char* word, const OptionWord& option)
 // The flag each action sets, by OptionAction (help sets none): a table is
 // smaller than a switch with a store in every case.
 static int16_t* const kActionFlag[] = {
-    &g_Options.g_OptAdd,    &g_Options.g_OptConfig, 0,
-    &g_Options.g_OptDelete, &g_Options.g_OptRemap,  &g_Options.g_OptFile,
-    &g_Options.g_OptSilent, &g_Options.g_OptTest,   &g_Options.g_OptUnused,
+    &g_Options.g_OptAdd,     &g_Options.g_OptConfig, 0,
+    &g_Options.g_OptDelete,  &g_Options.g_OptRemap,  &g_Options.g_OptFile,
+    &g_Options.g_OptSilent,  &g_Options.g_OptTest,   &g_Options.g_OptUnused,
     &g_Options.g_OptVerbose,
 };
 static_assert(sizeof(kActionFlag) / sizeof(kActionFlag[0]) == ACTION_VERBOSE + 1,
@@ -127,7 +124,8 @@ static int16_t CheckCombination()
         return EndWithUsage("Remap needs -add option.\nUse : Tarvokin -add -remap\n");
     if (g_Options.g_OptFile)
         ReadCustomBaseFile();
-    if (g_Options.g_OptUnused && (!g_Options.g_OptAdd || (!g_Options.g_OptRemap && !g_Options.g_OptFile)))
+    if (g_Options.g_OptUnused &&
+        (!g_Options.g_OptAdd || (!g_Options.g_OptRemap && !g_Options.g_OptFile)))
         return EndWithUsage("RemapUnused needs -add -remap options.\n"
                             "Use : Tarvokin -add -remap -unused\n");
     if (g_Options.g_OptTest && g_Options.g_OptSilent)

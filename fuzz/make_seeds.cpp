@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const fs::path& p) {
+std::string ReadText(const fs::path& p)
+{
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -22,21 +23,25 @@ std::string ReadText(const fs::path& p) {
 }
 
 // The installer's words of an args line: those after "--".
-std::vector<std::string> InstallerWords(const std::string& args) {
+std::vector<std::string> InstallerWords(const std::string& args)
+{
     std::istringstream in(args);
     std::vector<std::string> words;
     std::string w;
     bool after = false;
     while (in >> w) {
-        if (after) words.push_back(w);
-        if (w == "--") after = true;
+        if (after)
+            words.push_back(w);
+        if (w == "--")
+            after = true;
     }
     return words;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s GOLDEN_DIR OUT_DIR\n", argv[0]);
         return 2;
@@ -54,13 +59,16 @@ int main(int argc, char** argv) {
             continue;  // a case about a rejected machine file
         }
         std::optional<std::string> base_file;
-        if (fs::exists(dir / "vlconfig.cfg")) base_file = ReadText(dir / "vlconfig.cfg");
+        if (fs::exists(dir / "vlconfig.cfg"))
+            base_file = ReadText(dir / "vlconfig.cfg");
         const std::vector<uint8_t> bytes =
             fuzz::EncodeWholeRun(m, InstallerWords(ReadText(dir / "args")), base_file);
         std::string name = fs::relative(dir, argv[1]).string();
-        for (char& c : name) c = c == '/' ? '_' : c;
+        for (char& c : name)
+            c = c == '/' ? '_' : c;
         std::ofstream out(fs::path(argv[2]) / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         ++written;
     }
     std::printf("%d seeds\n", written);

@@ -17,7 +17,8 @@
 
 namespace {
 
-[[noreturn]] void Mismatch(const char* part, const std::string& ours, const std::string& oracle) {
+[[noreturn]] void Mismatch(const char* part, const std::string& ours, const std::string& oracle)
+{
     std::fprintf(stderr, "%s differs\n  ours:   [%s]\n  oracle: [%s]\n", part, ours.c_str(),
                  oracle.c_str());
     std::abort();
@@ -27,29 +28,37 @@ namespace {
 
 // Words as DOS hands the tail over: at most kMaxTailLength bytes, up to the
 // first carriage return, split at blanks and tabs; each read as a C string.
-std::vector<std::string> PlainSplit(const std::string& tail, size_t max_words) {
+std::vector<std::string> PlainSplit(const std::string& tail, size_t max_words)
+{
     const std::string line = tail.substr(0, std::min<size_t>(tail.find('\r'), kMaxTailLength));
     std::vector<std::string> words;
     size_t i = 0;
     while (words.size() < max_words) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        if (i >= line.size()) break;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        if (i >= line.size())
+            break;
         size_t end = i;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t')
+            ++end;
         words.push_back(line.substr(i, end - i).c_str());
         i = end + 1;
     }
     return words;
 }
 
-std::string Joined(const std::vector<std::string>& words) {
+std::string Joined(const std::vector<std::string>& words)
+{
     std::string s;
-    for (const std::string& w : words) s += "<" + w + ">";
+    for (const std::string& w : words)
+        s += "<" + w + ">";
     return s;
 }
 
-void CommandTail(const uint8_t* data, size_t size) {
-    if (size == 0) return;
+void CommandTail(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return;
     const size_t max_words = data[0] % 24;
     const std::string tail(reinterpret_cast<const char*>(data) + 1, size - 1);
     // Exactly the room the splitter may use: the bytes and one more.
@@ -65,14 +74,19 @@ void CommandTail(const uint8_t* data, size_t size) {
         ours.push_back(pointers[i]);
     }
     const std::vector<std::string> oracle = PlainSplit(tail, max_words);
-    if (ours != oracle) Mismatch("command tail", Joined(ours), Joined(oracle));
+    if (ours != oracle)
+        Mismatch("command tail", Joined(ours), Joined(oracle));
 }
 
 // ---- formatter ------------------------------------------------------------------------
 
-void AppendChar(char c, void* context) { static_cast<std::string*>(context)->push_back(c); }
+void AppendChar(char c, void* context)
+{
+    static_cast<std::string*>(context)->push_back(c);
+}
 
-std::string Ours(const char* format, ...) {
+std::string Ours(const char* format, ...)
+{
     std::string out;
     va_list args;
     va_start(args, format);
@@ -81,7 +95,8 @@ std::string Ours(const char* format, ...) {
     return out;
 }
 
-std::string Oracle(const char* format, ...) {
+std::string Oracle(const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     char buffer[512];
@@ -95,87 +110,102 @@ std::string Oracle(const char* format, ...) {
 struct Bytes {
     const uint8_t* p;
     size_t left;
-    uint8_t Next() {
-        if (left == 0) return 0;
+    uint8_t Next()
+    {
+        if (left == 0)
+            return 0;
         --left;
         return *p++;
     }
-    uint32_t Value() {
+    uint32_t Value()
+    {
         uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = v << 8 | Next();
+        for (int i = 0; i < 4; ++i)
+            v = v << 8 | Next();
         return v;
     }
 };
 
 // A literal byte of the format: anything but the conversion's '%' and NUL.
-char LiteralByte(uint8_t b) { return b == '%' || b == 0 ? 'A' : static_cast<char>(b); }
+char LiteralByte(uint8_t b)
+{
+    return b == '%' || b == 0 ? 'A' : static_cast<char>(b);
+}
 
-void OneConversion(Bytes& in) {
+void OneConversion(Bytes& in)
+{
     const uint8_t shape = in.Next();
     const char conversions[] = {'d', 'u', 'x', 'X', 'c', 's', '%'};
     const char conversion = conversions[(shape >> 4) % sizeof conversions];
     std::string spec = "%";
     if (conversion != '%') {
-        if (shape & 0x01) spec += '-';
-        if (shape & 0x02) spec += '0';
+        if (shape & 0x01)
+            spec += '-';
+        if (shape & 0x02)
+            spec += '0';
         const uint8_t width = in.Next() % 100;
-        if (shape & 0x04) spec += std::to_string(width);
-        if ((shape & 0x08) && conversion != 'c' && conversion != 's') spec += 'l';
+        if (shape & 0x04)
+            spec += std::to_string(width);
+        if ((shape & 0x08) && conversion != 'c' && conversion != 's')
+            spec += 'l';
     }
     spec += conversion;
-    const std::string format = std::string(1, LiteralByte(in.Next())) + spec + LiteralByte(in.Next());
+    const std::string format =
+        std::string(1, LiteralByte(in.Next())) + spec + LiteralByte(in.Next());
     const uint32_t value = in.Value();
     const bool is_long = spec.find('l') != std::string::npos;
     std::string ours, oracle;
     switch (conversion) {
-        case 'd':
-            if (is_long) {
-                const long v = static_cast<int32_t>(value);
-                ours = Ours(format.c_str(), v);
-                oracle = Oracle(format.c_str(), v);
-            } else {
-                const int v = static_cast<int16_t>(value);
-                ours = Ours(format.c_str(), v);
-                oracle = Oracle(format.c_str(), v);
-            }
-            break;
-        case 'u':
-        case 'x':
-        case 'X':
-            if (is_long) {
-                const unsigned long v = value;
-                ours = Ours(format.c_str(), v);
-                oracle = Oracle(format.c_str(), v);
-            } else {
-                const unsigned v = static_cast<uint16_t>(value);
-                ours = Ours(format.c_str(), v);
-                oracle = Oracle(format.c_str(), v);
-            }
-            break;
-        case 'c': {
-            const int v = static_cast<uint8_t>(value);
+    case 'd':
+        if (is_long) {
+            const long v = static_cast<int32_t>(value);
             ours = Ours(format.c_str(), v);
             oracle = Oracle(format.c_str(), v);
-            break;
+        } else {
+            const int v = static_cast<int16_t>(value);
+            ours = Ours(format.c_str(), v);
+            oracle = Oracle(format.c_str(), v);
         }
-        case 's': {
-            // A string of up to 15 bytes, no NUL inside.
-            std::string text;
-            for (uint32_t i = 0; i < (value & 0x0F); ++i) text += LiteralByte(in.Next());
-            ours = Ours(format.c_str(), text.c_str());
-            oracle = Oracle(format.c_str(), text.c_str());
-            break;
+        break;
+    case 'u':
+    case 'x':
+    case 'X':
+        if (is_long) {
+            const unsigned long v = value;
+            ours = Ours(format.c_str(), v);
+            oracle = Oracle(format.c_str(), v);
+        } else {
+            const unsigned v = static_cast<uint16_t>(value);
+            ours = Ours(format.c_str(), v);
+            oracle = Oracle(format.c_str(), v);
         }
-        default:
-            ours = Ours(format.c_str());
-            oracle = Oracle(format.c_str());
+        break;
+    case 'c': {
+        const int v = static_cast<uint8_t>(value);
+        ours = Ours(format.c_str(), v);
+        oracle = Oracle(format.c_str(), v);
+        break;
     }
-    if (ours != oracle) Mismatch(("formatter " + format).c_str(), ours, oracle);
+    case 's': {
+        // A string of up to 15 bytes, no NUL inside.
+        std::string text;
+        for (uint32_t i = 0; i < (value & 0x0F); ++i)
+            text += LiteralByte(in.Next());
+        ours = Ours(format.c_str(), text.c_str());
+        oracle = Oracle(format.c_str(), text.c_str());
+        break;
+    }
+    default: ours = Ours(format.c_str()); oracle = Oracle(format.c_str());
+    }
+    if (ours != oracle)
+        Mismatch(("formatter " + format).c_str(), ours, oracle);
 }
 
-void Formatter(const uint8_t* data, size_t size) {
+void Formatter(const uint8_t* data, size_t size)
+{
     Bytes in{data, size};
-    while (in.left > 0) OneConversion(in);
+    while (in.left > 0)
+        OneConversion(in);
 }
 
 // ---- base file scanner ----------------------------------------------------------------
@@ -187,47 +217,57 @@ struct StringSource {
     size_t position;
 };
 
-int NextByte(void* context) {
+int NextByte(void* context)
+{
     StringSource* s = static_cast<StringSource*>(context);
-    if (s->position >= s->text->size()) return -1;
+    if (s->position >= s->text->size())
+        return -1;
     return static_cast<unsigned char>((*s->text)[s->position++]);
 }
 
-std::string Numbers(const std::vector<uint16_t>& values) {
+std::string Numbers(const std::vector<uint16_t>& values)
+{
     std::string s;
-    for (uint16_t v : values) s += std::to_string(v) + " ";
+    for (uint16_t v : values)
+        s += std::to_string(v) + " ";
     return s;
 }
 
-void Scanner(const uint8_t* data, size_t size) {
+void Scanner(const uint8_t* data, size_t size)
+{
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::vector<uint16_t> ours;
     StringSource source{&text, 0};
     HexScanner scanner;
     HexScanStart(&scanner, NextByte, &source);
     uint16_t value = 0;
-    while (ours.size() < kMaxNumbers && HexScanNumber(&scanner, &value) == 1) ours.push_back(value);
+    while (ours.size() < kMaxNumbers && HexScanNumber(&scanner, &value) == 1)
+        ours.push_back(value);
 
     std::vector<uint16_t> oracle;
     if (!text.empty()) {
         FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
-        if (!f) std::abort();
+        if (!f)
+            std::abort();
         unsigned v = 0;
         while (oracle.size() < kMaxNumbers && std::fscanf(f, "%04x ", &v) == 1)
             oracle.push_back(static_cast<uint16_t>(v));
         std::fclose(f);
     }
-    if (ours != oracle) Mismatch("base file scanner", Numbers(ours), Numbers(oracle));
+    if (ours != oracle)
+        Mismatch("base file scanner", Numbers(ours), Numbers(oracle));
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
     switch (data[0] % 3) {
-        case 0: CommandTail(data + 1, size - 1); break;
-        case 1: Formatter(data + 1, size - 1); break;
-        default: Scanner(data + 1, size - 1); break;
+    case 0: CommandTail(data + 1, size - 1); break;
+    case 1: Formatter(data + 1, size - 1); break;
+    default: Scanner(data + 1, size - 1); break;
     }
     return 0;
 }

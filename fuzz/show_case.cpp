@@ -13,7 +13,8 @@
 
 namespace fs = std::filesystem;
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s INPUT OUT_DIR\n", argv[0]);
         return 2;
@@ -23,11 +24,14 @@ int main(int argc, char** argv) {
     const fuzz::WholeRunCase c = fuzz::DecodeWholeRun(bytes.data(), bytes.size());
     const fs::path out = argv[2];
     fs::create_directories(out);
-    std::ofstream(out / "machine.toml") << sim::SavedMachineToml(c.machine, (out / "machine.toml").string());
+    std::ofstream(out / "machine.toml")
+        << sim::SavedMachineToml(c.machine, (out / "machine.toml").string());
     std::string args = "--";
-    for (const std::string& w : c.words) args += " " + w;
+    for (const std::string& w : c.words)
+        args += " " + w;
     std::ofstream(out / "args") << args << "\n";
-    if (c.base_file) std::ofstream(out / "vlconfig.cfg", std::ios::binary) << *c.base_file;
+    if (c.base_file)
+        std::ofstream(out / "vlconfig.cfg", std::ios::binary) << *c.base_file;
     std::printf("%s\n", args.c_str());
     return 0;
 }

@@ -16,15 +16,18 @@ class Reader {
 public:
     Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-    uint16_t Word() {
+    uint16_t Word()
+    {
         const uint8_t low = Byte();
         return static_cast<uint16_t>(low | Byte() << 8);
     }
-    uint32_t Dword() {
+    uint32_t Dword()
+    {
         const uint16_t low = Word();
         return low | static_cast<uint32_t>(Word()) << 16;
     }
-    std::string Rest() {
+    std::string Rest()
+    {
         std::string rest(reinterpret_cast<const char*>(data_) + std::min(pos_, size_),
                          size_ - std::min(pos_, size_));
         pos_ = size_;
@@ -40,11 +43,13 @@ private:
 class Writer {
 public:
     void Byte(uint32_t b) { bytes_.push_back(static_cast<uint8_t>(b)); }
-    void Word(uint32_t w) {
+    void Word(uint32_t w)
+    {
         Byte(w);
         Byte(w >> 8);
     }
-    void Dword(uint32_t d) {
+    void Dword(uint32_t d)
+    {
         Word(d);
         Word(d >> 16);
     }
@@ -72,41 +77,55 @@ constexpr uint8_t kFewBuses = 4;
 constexpr uint8_t kMoreBusesFrom = 0xF0;
 constexpr uint8_t kBaseFilePresent = 0x01;
 
-void DecodeBios(Reader& r, sim::Machine* m) {
+void DecodeBios(Reader& r, sim::Machine* m)
+{
     const uint8_t kind = r.Byte() % kBiosKinds;
     sim::PciBios b;
     b.major = r.Byte();
     b.minor = r.Byte();
     const uint8_t bus = r.Byte();
-    b.last_bus = bus == 0xFF ? 0xFF : bus >= kMoreBusesFrom ? bus - kMoreBusesFrom : bus % kFewBuses;
-    if (kind == kNoBios) return;
+    b.last_bus = bus == 0xFF             ? 0xFF
+                 : bus >= kMoreBusesFrom ? bus - kMoreBusesFrom
+                                         : bus % kFewBuses;
+    if (kind == kNoBios)
+        return;
     b.present = kind != kNotPresent;
     b.carry = kind == kCarry;
-    if (kind == kBadSignature) b.signature = 0;
-    if (kind == kBadStatus) b.status = kBiosFaultStatus;
+    if (kind == kBadSignature)
+        b.signature = 0;
+    if (kind == kBadStatus)
+        b.status = kBiosFaultStatus;
     m->pci_bios = b;
 }
 
-void EncodeBios(Writer& w, const sim::Machine& m) {
+void EncodeBios(Writer& w, const sim::Machine& m)
+{
     const std::optional<sim::PciBios>& b = m.pci_bios;
     uint8_t kind = kNormal;
-    if (!b) kind = kNoBios;
-    else if (!b->present) kind = kNotPresent;
-    else if (b->carry) kind = kCarry;
-    else if (b->signature != PCI_SIGNATURE_LOW) kind = kBadSignature;
-    else if (b->status != 0) kind = kBadStatus;
+    if (!b)
+        kind = kNoBios;
+    else if (!b->present)
+        kind = kNotPresent;
+    else if (b->carry)
+        kind = kCarry;
+    else if (b->signature != PCI_SIGNATURE_LOW)
+        kind = kBadSignature;
+    else if (b->status != 0)
+        kind = kBadStatus;
     w.Byte(kind);
     w.Byte(b ? b->major : 2);
     w.Byte(b ? b->minor : 0x10);
     const uint8_t bus = b ? b->last_bus : 0;
-    w.Byte(bus == 0xFF ? 0xFF : bus < kFewBuses ? bus : kMoreBusesFrom + std::min<uint8_t>(bus, 14));
+    w.Byte(bus == 0xFF       ? 0xFF
+           : bus < kFewBuses ? bus
+                             : kMoreBusesFrom + std::min<uint8_t>(bus, 14));
 }
 
 // ---- functions -----------------------------------------------------------------
 
-constexpr uint8_t kRawIdentity = 0xC0;   // identity selector: raw vendor and device from here
-constexpr uint8_t kRawDevice = 0x80;     // card vendor, raw device from here
-constexpr int kCardDevices = 6;          // 0x5101..0x5106: the accepted ones and the skipped one
+constexpr uint8_t kRawIdentity = 0xC0;  // identity selector: raw vendor and device from here
+constexpr uint8_t kRawDevice = 0x80;    // card vendor, raw device from here
+constexpr int kCardDevices = 6;         // 0x5101..0x5106: the accepted ones and the skipped one
 constexpr uint8_t kSubsystemKinds = 8;
 constexpr uint8_t kRawSubsystem = 7;
 constexpr uint16_t kSkippedSubsystem = CARD_SUBSYSTEM_SKIPPED;
@@ -121,13 +140,14 @@ constexpr uint8_t kPortsKinds = 4;
 constexpr uint8_t kPortKinds = 3;
 constexpr uint8_t kPlugBit = 0x20;
 
-uint16_t Subsystem(uint8_t selector, uint16_t raw) {
+uint16_t Subsystem(uint8_t selector, uint16_t raw)
+{
     switch (selector % kSubsystemKinds) {
-        case 0: return 0x1000 | (raw & 0x0FFF);
-        case 1: return 0x2000 | (raw & 0x0FFF);
-        case 6: return kSkippedSubsystem;
-        case kRawSubsystem: return raw;
-        default: return 0x3000 | kValidCounts[raw % kValidCounts.size()];
+    case 0: return 0x1000 | (raw & 0x0FFF);
+    case 1: return 0x2000 | (raw & 0x0FFF);
+    case 6: return kSkippedSubsystem;
+    case kRawSubsystem: return raw;
+    default: return 0x3000 | kValidCounts[raw % kValidCounts.size()];
     }
 }
 
@@ -137,31 +157,37 @@ uint16_t Subsystem(uint8_t selector, uint16_t raw) {
 constexpr uint32_t kPortWindowMask = ~0x7u;
 constexpr uint32_t kSingleBarWindowMask = ~0x3Fu;
 
-uint32_t AlignedIoBar(uint32_t value, uint32_t window_mask) {
+uint32_t AlignedIoBar(uint32_t value, uint32_t window_mask)
+{
     return (value & window_mask) | PCI_BAR_IO_SPACE;
 }
 
-uint32_t BarValue(uint8_t selector, uint32_t raw) {
+uint32_t BarValue(uint8_t selector, uint32_t raw)
+{
     switch (selector % kBarKinds) {
-        case kIoBar: return AlignedIoBar(raw & 0xFFFF, kPortWindowMask);
-        case kNoBar: return 0;
-        case kMemoryBar: return raw & ~PCI_BAR_MEMORY_FLAGS;
-        default: return PciBarIsIo(raw) ? AlignedIoBar(raw, kPortWindowMask) : raw;
+    case kIoBar: return AlignedIoBar(raw & 0xFFFF, kPortWindowMask);
+    case kNoBar: return 0;
+    case kMemoryBar: return raw & ~PCI_BAR_MEMORY_FLAGS;
+    default: return PciBarIsIo(raw) ? AlignedIoBar(raw, kPortWindowMask) : raw;
     }
 }
 
 void AlignSingleIoBar(sim::PciFunction& f);
 
-void SetWord(sim::PciFunction& f, int offset, uint16_t value) {
+void SetWord(sim::PciFunction& f, int offset, uint16_t value)
+{
     f.config[offset] = static_cast<uint8_t>(value);
     f.config[offset + 1] = static_cast<uint8_t>(value >> 8);
 }
 
-void AlignSingleIoBar(sim::PciFunction& f) {
+void AlignSingleIoBar(sim::PciFunction& f)
+{
     int accepted = 0, last = 0;
     for (int bar = 0; bar < PCI_BAR_COUNT; ++bar)
-        if (PciBarIsAcceptedIo(f.Bar(bar))) ++accepted, last = bar;
-    if (accepted != 1) return;
+        if (PciBarIsAcceptedIo(f.Bar(bar)))
+            ++accepted, last = bar;
+    if (accepted != 1)
+        return;
     const uint32_t value = AlignedIoBar(f.Bar(last), kSingleBarWindowMask);
     const int o = PciBarOffset(static_cast<uint16_t>(last));
     SetWord(f, o, static_cast<uint16_t>(value));
@@ -171,16 +197,19 @@ void AlignSingleIoBar(sim::PciFunction& f) {
 // Each I/O BAR decodes as many ports as it is aligned to (64 for a
 // function with a single one, 8 otherwise): a base written that the card
 // cannot take reads back with its low bits cleared.
-void SizeIoBars(sim::PciFunction& f) {
+void SizeIoBars(sim::PciFunction& f)
+{
     int io_bars = 0;
-    for (int bar = 0; bar < PCI_BAR_COUNT; ++bar) io_bars += PciBarIsAcceptedIo(f.Bar(bar));
+    for (int bar = 0; bar < PCI_BAR_COUNT; ++bar)
+        io_bars += PciBarIsAcceptedIo(f.Bar(bar));
     for (int bar = 0; bar < PCI_BAR_COUNT; ++bar)
         if (PciBarIsAcceptedIo(f.Bar(bar)))
-            f.bar_sizes[static_cast<size_t>(bar)] =
-                static_cast<uint16_t>(io_bars == 1 ? ~kSingleBarWindowMask + 1 : ~kPortWindowMask + 1);
+            f.bar_sizes[static_cast<size_t>(bar)] = static_cast<uint16_t>(
+                io_bars == 1 ? ~kSingleBarWindowMask + 1 : ~kPortWindowMask + 1);
 }
 
-sim::Port DecodePort(Reader& r) {
+sim::Port DecodePort(Reader& r)
+{
     const uint8_t what = r.Byte();
     sim::Port p;
     p.bar = what % PCI_BAR_COUNT;
@@ -188,41 +217,44 @@ sim::Port DecodePort(Reader& r) {
     const uint8_t faults = r.Byte();
     const bool plug = what & kPlugBit;
     switch ((what >> 3) % kPortKinds) {
-        case 0: {
-            sim::UartModel u;
-            u.loopback = plug;
-            u.stuck_dsr = faults & 0x01;
-            u.no_ri = faults & 0x02;
-            u.no_dcd = faults & 0x04;
-            u.no_cts = faults & 0x08;
-            u.rx_always_ready = faults & 0x10;
-            u.corrupt_data = faults & 0x20;
-            p.model = u;
-            break;
-        }
-        case 1: {
-            sim::ParallelModel lpt;
-            lpt.loopback = plug;
-            if (faults) lpt.idle_status = faults;
-            p.model = lpt;
-            break;
-        }
-        default: {
-            sim::EcpModel ecp;
-            if (faults) ecp.ecr = faults;
-            p.model = ecp;
-        }
+    case 0: {
+        sim::UartModel u;
+        u.loopback = plug;
+        u.stuck_dsr = faults & 0x01;
+        u.no_ri = faults & 0x02;
+        u.no_dcd = faults & 0x04;
+        u.no_cts = faults & 0x08;
+        u.rx_always_ready = faults & 0x10;
+        u.corrupt_data = faults & 0x20;
+        p.model = u;
+        break;
+    }
+    case 1: {
+        sim::ParallelModel lpt;
+        lpt.loopback = plug;
+        if (faults)
+            lpt.idle_status = faults;
+        p.model = lpt;
+        break;
+    }
+    default: {
+        sim::EcpModel ecp;
+        if (faults)
+            ecp.ecr = faults;
+        p.model = ecp;
+    }
     }
     return p;
 }
 
-void EncodePort(Writer& w, const sim::Port& p) {
+void EncodePort(Writer& w, const sim::Port& p)
+{
     uint8_t plug = 0, faults = 0;
     if (const sim::UartModel* u = p.As<sim::UartModel>()) {
         plug = u->loopback;
-        faults = static_cast<uint8_t>(u->stuck_dsr | u->no_ri << 1 | u->no_dcd << 2 |
-                                      u->no_cts << 3 | u->rx_always_ready << 4 |
-                                      u->corrupt_data << 5);
+        faults =
+            static_cast<uint8_t>(u->stuck_dsr | u->no_ri << 1 | u->no_dcd << 2 | u->no_cts << 3 |
+                                 u->rx_always_ready << 4 | u->corrupt_data << 5);
     } else if (const sim::ParallelModel* lpt = p.As<sim::ParallelModel>()) {
         plug = lpt->loopback;
         faults = lpt->idle_status;
@@ -234,7 +266,8 @@ void EncodePort(Writer& w, const sim::Port& p) {
     w.Byte(faults);
 }
 
-sim::PciFunction DecodeFunction(Reader& r) {
+sim::PciFunction DecodeFunction(Reader& r)
+{
     sim::PciFunction f;
     f.bus = r.Byte() % kFewBuses;
     f.dev = r.Byte() % PCI_DEVICE_COUNT;
@@ -268,24 +301,28 @@ sim::PciFunction DecodeFunction(Reader& r) {
     const uint8_t faults = r.Byte();
     const uint8_t fail_offset = r.Byte();
     f.ignore_bar_writes = faults & kIgnoreBarWrites;
-    if (faults & kFailOffset) f.fail_offsets.set(fail_offset);
-    if (faults & kSizedBars) SizeIoBars(f);
+    if (faults & kFailOffset)
+        f.fail_offsets.set(fail_offset);
+    if (faults & kSizedBars)
+        SizeIoBars(f);
     const uint8_t ports = r.Byte();
     std::vector<sim::Port> listed;
-    for (int i = 0; i < kMaxPorts; ++i) listed.push_back(DecodePort(r));
+    for (int i = 0; i < kMaxPorts; ++i)
+        listed.push_back(DecodePort(r));
     switch (ports % kPortsKinds) {
-        case kListedPorts:
-            listed.resize((ports / kPortsKinds) % (kMaxPorts + 1));
-            f.ports = std::move(listed);
-            break;
-        case kLayoutLoopback: f.ports = sim::CardPorts(f, true); break;
-        case kLayoutNoPlug: f.ports = sim::CardPorts(f, false); break;
-        default: break;
+    case kListedPorts:
+        listed.resize((ports / kPortsKinds) % (kMaxPorts + 1));
+        f.ports = std::move(listed);
+        break;
+    case kLayoutLoopback: f.ports = sim::CardPorts(f, true); break;
+    case kLayoutNoPlug: f.ports = sim::CardPorts(f, false); break;
+    default: break;
     }
     return f;
 }
 
-void EncodeFunction(Writer& w, const sim::PciFunction* f) {
+void EncodeFunction(Writer& w, const sim::PciFunction* f)
+{
     if (!f) {
         // An unused record: the layout keeps its size.
         static const sim::PciFunction kEmpty;
@@ -311,7 +348,8 @@ void EncodeFunction(Writer& w, const sim::PciFunction* f) {
     }
     int fail_offset = -1;
     for (int o = 0; o < PCI_CONFIG_SIZE && fail_offset < 0; ++o)
-        if (f->fail_offsets.test(o)) fail_offset = o;
+        if (f->fail_offsets.test(o))
+            fail_offset = o;
     const bool sized = f->bar_sizes != decltype(f->bar_sizes){};
     w.Byte((f->ignore_bar_writes ? kIgnoreBarWrites : 0) | (fail_offset >= 0 ? kFailOffset : 0) |
            (sized ? kSizedBars : 0));
@@ -336,16 +374,18 @@ enum BdaKind : uint8_t { kRawWord = 0, kEmptyWord = 1, kLegacyWord = 2, kCardWor
 constexpr uint8_t kBdaKinds = 4;
 constexpr std::array<uint16_t, 7> kLegacyBases = {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x378, 0x278, 0x3BC};
 
-uint16_t BdaWord(uint8_t kind, uint16_t raw, const sim::Machine& m) {
+uint16_t BdaWord(uint8_t kind, uint16_t raw, const sim::Machine& m)
+{
     switch (kind % kBdaKinds) {
-        case kEmptyWord: return 0;
-        case kLegacyWord: return kLegacyBases[(raw & 0xFF) % kLegacyBases.size()];
-        case kCardWord: {
-            if (m.functions.empty()) return 0;
-            const sim::PciFunction& f = m.functions[(raw & 0xFF) % m.functions.size()];
-            return IoBaseOf(f.Bar((raw >> 8) % PCI_BAR_COUNT));
-        }
-        default: return raw;
+    case kEmptyWord: return 0;
+    case kLegacyWord: return kLegacyBases[(raw & 0xFF) % kLegacyBases.size()];
+    case kCardWord: {
+        if (m.functions.empty())
+            return 0;
+        const sim::PciFunction& f = m.functions[(raw & 0xFF) % m.functions.size()];
+        return IoBaseOf(f.Bar((raw >> 8) % PCI_BAR_COUNT));
+    }
+    default: return raw;
     }
 }
 
@@ -353,33 +393,39 @@ uint16_t BdaWord(uint8_t kind, uint16_t raw, const sim::Machine& m) {
 
 constexpr uint8_t kRawWordSlot = 0xF0;  // word slot selector: the next raw word from here
 const char* const kVocabulary[] = {
-    "-add", "-a", "-remap", "-r", "-file", "-f", "-unused", "-u", "-delete", "-d", "-test",
-    "-t", "-silent", "-s", "-verbose", "-v", "-h", "-help", "-?", "?", "-c:", "-config:",
-    "-ADD", "-Remap", "-config", "-x",
+    "-add", "-a",    "-remap", "-r",       "-file", "-f",       "-unused", "-u", "-delete",
+    "-d",   "-test", "-t",     "-silent",  "-s",    "-verbose", "-v",      "-h", "-help",
+    "-?",   "?",     "-c:",    "-config:", "-ADD",  "-Remap",   "-config", "-x",
 };
 constexpr size_t kVocabularySize = sizeof kVocabulary / sizeof kVocabulary[0];
 const char* const kLptParts[] = {"lpt", "lpt1", "lpt2", "lpt3", "lpt1-3", "lpt2-3", "lpt0", "lpt4"};
 const char* const kModeParts[] = {"spp", "bpp", "ppf", "ecp", "epp", "", "xx", "ECP"};
 constexpr uint8_t kSecondItem = 0x40;
 
-std::string ConfigItem(uint8_t arg) {
+std::string ConfigItem(uint8_t arg)
+{
     std::string item = std::string(kLptParts[arg & 7]) + "=" + kModeParts[(arg >> 3) & 7];
-    if (arg & kSecondItem) item += std::string(",") + kLptParts[(arg + 3) & 7] + "=" + kModeParts[(arg >> 2) & 7];
+    if (arg & kSecondItem)
+        item += std::string(",") + kLptParts[(arg + 3) & 7] + "=" + kModeParts[(arg >> 2) & 7];
     return item;
 }
 
-std::string VocabularyWord(uint8_t selector, uint8_t arg) {
+std::string VocabularyWord(uint8_t selector, uint8_t arg)
+{
     std::string word = kVocabulary[(selector - 1) % kVocabularySize];
-    if (word.back() == ':') word += ConfigItem(arg);
+    if (word.back() == ':')
+        word += ConfigItem(arg);
     return word;
 }
 
-std::vector<std::string> SplitBlanks(const std::string& text) {
+std::vector<std::string> SplitBlanks(const std::string& text)
+{
     std::vector<std::string> words;
     size_t i = 0;
     while (i < text.size()) {
         const size_t end = std::min(text.find(' ', i), text.size());
-        if (end > i) words.push_back(text.substr(i, end - i));
+        if (end > i)
+            words.push_back(text.substr(i, end - i));
         i = end + 1;
     }
     return words;
@@ -387,7 +433,8 @@ std::vector<std::string> SplitBlanks(const std::string& text) {
 
 }  // namespace
 
-WholeRunCase DecodeWholeRun(const uint8_t* data, size_t size) {
+WholeRunCase DecodeWholeRun(const uint8_t* data, size_t size)
+{
     Reader r(data, size);
     WholeRunCase c;
     DecodeBios(r, &c.machine);
@@ -395,15 +442,18 @@ WholeRunCase DecodeWholeRun(const uint8_t* data, size_t size) {
     const int functions = r.Byte() % (kMaxFunctions + 1);
     for (int i = 0; i < kMaxFunctions; ++i) {
         sim::PciFunction f = DecodeFunction(r);
-        if (i < functions) c.machine.functions.push_back(std::move(f));
+        if (i < functions)
+            c.machine.functions.push_back(std::move(f));
     }
     // Functions at one address: the first one answers, as in a machine file
     // that could not hold both.
     std::vector<sim::PciFunction> unique;
     for (sim::PciFunction& f : c.machine.functions) {
-        const bool taken = std::any_of(unique.begin(), unique.end(),
-                                       [&](const sim::PciFunction& u) { return u.Key() == f.Key(); });
-        if (!taken) unique.push_back(std::move(f));
+        const bool taken =
+            std::any_of(unique.begin(), unique.end(),
+                        [&](const sim::PciFunction& u) { return u.Key() == f.Key(); });
+        if (!taken)
+            unique.push_back(std::move(f));
     }
     c.machine.functions = std::move(unique);
     for (int i = 0; i < kBdaWords; ++i) {
@@ -420,20 +470,23 @@ WholeRunCase DecodeWholeRun(const uint8_t* data, size_t size) {
     std::vector<std::string> raw = SplitBlanks(tail.substr(0, nul));
     size_t next_raw = 0;
     for (const auto& [selector, arg] : slots) {
-        if (selector == 0) continue;
+        if (selector == 0)
+            continue;
         if (selector < kRawWordSlot) {
             c.words.push_back(VocabularyWord(selector, arg));
         } else if (next_raw < raw.size()) {
             c.words.push_back(raw[next_raw++]);
         }
     }
-    if (base_file) c.base_file = nul == std::string::npos ? std::string() : tail.substr(nul + 1);
+    if (base_file)
+        c.base_file = nul == std::string::npos ? std::string() : tail.substr(nul + 1);
     return c;
 }
 
 std::vector<uint8_t> EncodeWholeRun(const sim::Machine& machine,
                                     const std::vector<std::string>& words,
-                                    const std::optional<std::string>& base_file) {
+                                    const std::optional<std::string>& base_file)
+{
     Writer w;
     EncodeBios(w, machine);
     w.Byte(base_file ? kBaseFilePresent : 0);
@@ -456,7 +509,8 @@ std::vector<uint8_t> EncodeWholeRun(const sim::Machine& machine,
         const bool used = i < static_cast<int>(words.size());
         w.Byte(used ? kRawWordSlot : 0);
         w.Byte(0);
-        if (used) raw += (raw.empty() ? "" : " ") + words[i];
+        if (used)
+            raw += (raw.empty() ? "" : " ") + words[i];
     }
     w.Text(raw);
     if (base_file) {

@@ -13,11 +13,11 @@ enum LptRegister {
     LPT_REGISTER_COUNT = 3,
 };
 
-#define LPT_CONTROL_LINES 0x0F  // nStrobe, nAutoFd, nInit, nSelectIn
-#define LPT_STATUS_LINES 0xF0   // the status bits a loopback plug drives
+#define LPT_CONTROL_LINES 0x0F      // nStrobe, nAutoFd, nInit, nSelectIn
+#define LPT_STATUS_LINES 0xF0       // the status bits a loopback plug drives
 #define LPT_CONTROL_READ_ONES 0xC0  // unused control bits read as 1
 #define LPT_STATUS_UNUSED 0x0F
-#define LPT_STATUS_IDLE 0x7F        // what a port without a plug reads
+#define LPT_STATUS_IDLE 0x7F  // what a port without a plug reads
 
 // Status of a port with the loopback plug fitted, for control lines
 // `control`: nStrobe -> Select, nAutoFd -> PError, nInit -> nAck,
@@ -52,9 +52,10 @@ enum EcrMode {
 
 // The value a mode is written with: nErrIntrEn, serviceIntr and empty set
 // (standard mode: empty only).
-#define ECR_VALUE(mode) ((uint8_t)(((mode) << ECR_MODE_SHIFT) | ECR_NERR_INTR_EN | ECR_SERVICE_INTR | ECR_FIFO_EMPTY))
+#define ECR_VALUE(mode)                                                                            \
+    ((uint8_t)(((mode) << ECR_MODE_SHIFT) | ECR_NERR_INTR_EN | ECR_SERVICE_INTR | ECR_FIFO_EMPTY))
 #define ECR_VALUE_SPP ((uint8_t)((ECR_MODE_SPP << ECR_MODE_SHIFT) | ECR_FIFO_EMPTY))
-#define ECR_VALUE_PS2 ECR_VALUE(ECR_MODE_PS2)                      // 0x35
+#define ECR_VALUE_PS2 ECR_VALUE(ECR_MODE_PS2)                               // 0x35
 #define ECR_VALUE_CONFIGURATION (ECR_VALUE(ECR_MODE_CONFIGURATION) | 0x08)  // 0xFD: dmaEn too
 
 static inline uint8_t EcrModeOf(uint8_t value)

@@ -6,9 +6,9 @@
 #include <stdint.h>
 
 enum UartRegister {
-    UART_DATA = 0,            // RBR/THR; divisor low byte while LCR_DLAB
+    UART_DATA = 0,              // RBR/THR; divisor low byte while LCR_DLAB
     UART_INTERRUPT_ENABLE = 1,  // IER; divisor high byte while LCR_DLAB
-    UART_FIFO_CONTROL = 2,    // FCR written, IIR read
+    UART_FIFO_CONTROL = 2,      // FCR written, IIR read
     UART_LINE_CONTROL = 3,
     UART_MODEM_CONTROL = 4,
     UART_LINE_STATUS = 5,

@@ -35,26 +35,25 @@ static uint8_t ConfigByteCall(uint16_t code, uint16_t address, uint16_t reg, uin
     return PciResultAh(&regs) == PCI_SUCCESSFUL;
 }
 
-uint8_t PciReadConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint16_t reg,
-                          uint8_t* out)
+uint8_t PciReadConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint16_t reg, uint8_t* out)
 {
-    return ConfigByteCall(PCI_READ_CONFIG_BYTE, PciFunctionAddress(bus, device, function), reg,
-                          0, out);
+    return ConfigByteCall(PCI_READ_CONFIG_BYTE, PciFunctionAddress(bus, device, function), reg, 0,
+                          out);
 }
 
 uint8_t PciWriteConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint16_t reg,
                            uint8_t value)
 {
     uint8_t unused;
-    return ConfigByteCall(PCI_WRITE_CONFIG_BYTE, PciFunctionAddress(bus, device, function),
-                          reg, value, &unused);
+    return ConfigByteCall(PCI_WRITE_CONFIG_BYTE, PciFunctionAddress(bus, device, function), reg,
+                          value, &unused);
 }
 
 uint16_t PciReadConfigBlock(uint8_t bus, uint8_t device, uint8_t function, uint8_t* dest,
                             uint16_t start, uint16_t count)
 {
-    uint16_t address = PciFunctionAddress(bus, device & PCI_DEVICE_MASK,
-                                          function & PCI_FUNCTION_MASK);
+    uint16_t address =
+        PciFunctionAddress(bus, device & PCI_DEVICE_MASK, function & PCI_FUNCTION_MASK);
     uint16_t end = (uint16_t)(start + count);
     if (bus > g_PciBiosInfo.g_PciLastBus || end <= start)
         return 0;
@@ -64,8 +63,8 @@ uint16_t PciReadConfigBlock(uint8_t bus, uint8_t device, uint8_t function, uint8
     return good;
 }
 
-uint16_t PciWriteConfigBlock(uint8_t bus, uint8_t device, uint8_t function,
-                             const uint8_t* image, uint16_t start, uint16_t count)
+uint16_t PciWriteConfigBlock(uint8_t bus, uint8_t device, uint8_t function, const uint8_t* image,
+                             uint16_t start, uint16_t count)
 {
     uint16_t address = PciFunctionAddress(bus, device, function);
     uint16_t end = (uint16_t)(start + count);

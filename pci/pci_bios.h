@@ -31,8 +31,8 @@ uint8_t PciWriteConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint16
 // successful, with the value written.
 uint16_t PciReadConfigBlock(uint8_t bus, uint8_t device, uint8_t function, uint8_t* dest,
                             uint16_t start, uint16_t count);
-uint16_t PciWriteConfigBlock(uint8_t bus, uint8_t device, uint8_t function,
-                             const uint8_t* image, uint16_t start, uint16_t count);
+uint16_t PciWriteConfigBlock(uint8_t bus, uint8_t device, uint8_t function, const uint8_t* image,
+                             uint16_t start, uint16_t count);
 
 // Little-endian fields of a configuration image.
 uint16_t ImageWord(const uint8_t* image, uint16_t offset);

@@ -27,7 +27,7 @@ enum PciConfigOffset {
 
 #define PCI_HEADER_LAYOUT_MASK 0x7F  // header type without the multi-function bit
 #define PCI_HEADER_MULTIFUNCTION 0x80
-#define PCI_NO_VENDOR 0xFFFF         // what an empty slot reads
+#define PCI_NO_VENDOR 0xFFFF  // what an empty slot reads
 
 // Interrupt pins INTA#..INTD# are 1..4; lines 1..15 are ISA IRQs.
 #define PCI_INTERRUPT_PIN_FIRST 1

@@ -66,9 +66,8 @@ static void DeleteOnePort(const CardPort& port, PortSlotTables* tables)
     DeletePort(tables, port.kind, IoBaseOf(port.base));
 }
 
-static void VisitIfPresent(const FuncResources* res, PortSlotTables* tables,
-                           CardPortAction action, int16_t kind, int16_t index, uint16_t base,
-                           uint16_t secondBase)
+static void VisitIfPresent(const FuncResources* res, PortSlotTables* tables, CardPortAction action,
+                           int16_t kind, int16_t index, uint16_t base, uint16_t secondBase)
 {
     if (base == 0)
         return;
@@ -93,7 +92,6 @@ void WalkCardPorts(const FuncResources* res, PortSlotTables* tables, CardPortAct
                        IoBaseOf(res->g_IoBase[k + 1]));
     }
 }
-
 
 void DeleteCardPorts(const FuncResources* res, PortSlotTables* tables)
 {

@@ -90,8 +90,8 @@ int16_t SwapIoBars(FuncResources* res, uint8_t bus, uint8_t device, uint8_t func
     return 1;
 }
 
-void CheckParallelBaseOrder(FuncResources* res, PortSlotTables* tables, uint8_t bus,
-                            uint8_t device, uint8_t function, PciConfigImage image)
+void CheckParallelBaseOrder(FuncResources* res, PortSlotTables* tables, uint8_t bus, uint8_t device,
+                            uint8_t function, PciConfigImage image)
 {
     if (res->g_IoBarCount <= 1)
         return;
@@ -105,8 +105,8 @@ void CheckParallelBaseOrder(FuncResources* res, PortSlotTables* tables, uint8_t 
             continue;
         DeletePort(tables, PORT_LPT, (uint16_t)a);
         if (SwapIoBars(res, bus, device, function, image, d, d + 1) && g_Options.g_OptVerbose)
-            Print("    ParallelPort%0d IO-Base Changed from %04X to %04X\n", i + 1,
-                  IoBaseOf(a), IoBaseOf(b));
+            Print("    ParallelPort%0d IO-Base Changed from %04X to %04X\n", i + 1, IoBaseOf(a),
+                  IoBaseOf(b));
     }
 }
 

@@ -9,8 +9,8 @@
 #include "pci/pci_bios.h"
 #include "ports/slots.h"
 
-void CheckParallelBaseOrder(FuncResources* res, PortSlotTables* tables, uint8_t bus,
-                            uint8_t device, uint8_t function, PciConfigImage image);
+void CheckParallelBaseOrder(FuncResources* res, PortSlotTables* tables, uint8_t bus, uint8_t device,
+                            uint8_t function, PciConfigImage image);
 int16_t SwapIoBars(FuncResources* res, uint8_t bus, uint8_t device, uint8_t function,
                    PciConfigImage image, uint16_t first, uint16_t second);
 void RemapToLegacyBases(FuncResources* res, PortSlotTables* tables, uint8_t bus, uint8_t device,

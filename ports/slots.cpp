@@ -15,8 +15,8 @@ const uint16_t g_LegacyLptBase[LPT_SLOT_COUNT] = {0x378, 0x278, 0x3BC};
 const PortKindInfo g_PortKinds[PORT_KIND_COUNT] = {
     {"COM", COM_SLOT_COUNT, BDA_COM_WORDS, BDA_COM_OFFSET, g_LegacyComBase, LEGACY_COM_COUNT,
      LEGACY_COM_COUNT, 1, 0},
-    {"LPT", LPT_SLOT_COUNT, BDA_LPT_WORDS, BDA_LPT_OFFSET, g_LegacyLptBase, LPT_SLOT_COUNT,
-     2, 0, 2},
+    {"LPT", LPT_SLOT_COUNT, BDA_LPT_WORDS, BDA_LPT_OFFSET, g_LegacyLptBase, LPT_SLOT_COUNT, 2, 0,
+     2},
 };
 
 PortSlot* KindSlots(PortSlotTables* tables, int16_t kind)

@@ -44,8 +44,8 @@ extern const uint16_t g_LegacyLptBase[LPT_SLOT_COUNT];
 struct PortKindInfo {
     const char* name;  // "COM", "LPT"
     int16_t slotCount;
-    int16_t bdaWords;          // slots 0..bdaWords-1 have a BIOS data area word
-    uint16_t bdaOffset;        // of slot 0's word
+    int16_t bdaWords;    // slots 0..bdaWords-1 have a BIOS data area word
+    uint16_t bdaOffset;  // of slot 0's word
     const uint16_t* legacy;
     int16_t legacyCount;
     int16_t legacyChosen;      // remap: legacy indexes below this may be chosen

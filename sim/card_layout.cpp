@@ -24,11 +24,15 @@ constexpr int kPositionsPerFunction = PCI_BAR_COUNT;
 // One I/O BAR is taken as this many consecutive 8-port windows.
 constexpr int kSingleBarWindows = 8;
 
-int RoundUpToEven(int value) { return (value + 1) & ~1; }
+int RoundUpToEven(int value)
+{
+    return (value + 1) & ~1;
+}
 
 // Counts announced by a kCountsInLowByte subsystem ID; an impossible pair
 // is one serial port.
-void CountsFromLowByte(uint8_t low, int* serial, int* parallel) {
+void CountsFromLowByte(uint8_t low, int* serial, int* parallel)
+{
     *serial = low & 0x0F;
     *parallel = low >> 4;
     if ((*serial == 0 && *parallel == 0) || *serial + 2 * *parallel > kPositionsPerFunction) {
@@ -44,11 +48,14 @@ struct Place {
 
 // Each position's BAR and offset: the usable I/O BARs in order, or the
 // windows of a single one. Empty for a header that is not of type 0.
-std::vector<Place> Positions(const PciFunction& f) {
+std::vector<Place> Positions(const PciFunction& f)
+{
     std::vector<Place> places;
-    if ((f.config[PCI_CFG_HEADER_TYPE] & PCI_HEADER_LAYOUT_MASK) != 0) return places;
+    if ((f.config[PCI_CFG_HEADER_TYPE] & PCI_HEADER_LAYOUT_MASK) != 0)
+        return places;
     for (int bar = 0; bar < PCI_BAR_COUNT; ++bar)
-        if (PciBarIsAcceptedIo(f.Bar(bar))) places.push_back({bar, 0});
+        if (PciBarIsAcceptedIo(f.Bar(bar)))
+            places.push_back({bar, 0});
     if (places.size() == 1) {
         const int bar = places.front().bar;
         places.clear();
@@ -60,7 +67,8 @@ std::vector<Place> Positions(const PciFunction& f) {
 
 }  // namespace
 
-std::optional<CardLayout> DecodeCardLayout(uint16_t vendor, uint16_t device, uint16_t subsystem) {
+std::optional<CardLayout> DecodeCardLayout(uint16_t vendor, uint16_t device, uint16_t subsystem)
+{
     if (vendor != CARD_VENDOR_ID || device < kFirstCardDevice || device > kLastCardDevice)
         return std::nullopt;
     CardLayout layout;
@@ -73,7 +81,8 @@ std::optional<CardLayout> DecodeCardLayout(uint16_t vendor, uint16_t device, uin
     } else if (type == kCountsInLowByte) {
         CountsFromLowByte(low, &layout.serial_count, &layout.parallel_count);
     }
-    if (layout.parallel_count > 0) layout.parallel_start = RoundUpToEven(layout.serial_count);
+    if (layout.parallel_count > 0)
+        layout.parallel_start = RoundUpToEven(layout.serial_count);
     if (type == kCountsInLowByte && low == kParallelFirst) {
         layout.serial_count = 1;
         layout.parallel_count = 1;
@@ -83,16 +92,19 @@ std::optional<CardLayout> DecodeCardLayout(uint16_t vendor, uint16_t device, uin
     return layout;
 }
 
-std::vector<Port> CardPorts(const PciFunction& f, bool loopback) {
+std::vector<Port> CardPorts(const PciFunction& f, bool loopback)
+{
     std::vector<Port> ports;
     const std::optional<CardLayout> layout = DecodeCardLayout(
         f.Word(PCI_CFG_VENDOR_ID), f.Word(PCI_CFG_DEVICE_ID), f.Word(PCI_CFG_SUBSYSTEM_ID));
-    if (!layout) return ports;
+    if (!layout)
+        return ports;
     const std::vector<Place> places = Positions(f);
     // What sits at each position, in position order.
     std::vector<std::optional<PortModel>> at(places.size());
     auto put = [&](int position, PortModel model) {
-        if (position < static_cast<int>(at.size())) at[position] = std::move(model);
+        if (position < static_cast<int>(at.size()))
+            at[position] = std::move(model);
     };
     for (int k = 0; k < layout->serial_count; ++k) {
         UartModel uart;
@@ -106,7 +118,8 @@ std::vector<Port> CardPorts(const PciFunction& f, bool loopback) {
         put(layout->parallel_start + 2 * k + 1, EcpModel{});
     }
     for (size_t i = 0; i < at.size(); ++i) {
-        if (!at[i]) continue;
+        if (!at[i])
+            continue;
         Port p;
         p.bar = places[i].bar;
         p.offset = places[i].offset;

@@ -31,8 +31,8 @@ public:
     void Bar(const std::string& address, int bar, uint32_t old_value, uint32_t new_value,
              const std::string& answers);
     void Bda(uint16_t offset, uint16_t old_value, uint16_t new_value);
-    void Ecr(const std::string& address, int bar, uint16_t offset, uint16_t port,
-             uint8_t old_value, uint8_t new_value);
+    void Ecr(const std::string& address, int bar, uint16_t offset, uint16_t port, uint8_t old_value,
+             uint8_t new_value);
 
     const std::vector<Change>& List() const { return changes_; }
 

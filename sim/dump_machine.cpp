@@ -16,13 +16,16 @@ namespace {
 
 constexpr size_t kMaxBaseDigits = 4;  // a base lies in the 64K I/O space
 
-bool ParseBase(const std::string& text, uint16_t* base) {
+bool ParseBase(const std::string& text, uint16_t* base)
+{
     std::string digits = text;
     if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
         digits = digits.substr(2);
-    if (digits.empty() || digits.size() > kMaxBaseDigits) return false;
+    if (digits.empty() || digits.size() > kMaxBaseDigits)
+        return false;
     for (char c : digits)
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
     *base = static_cast<uint16_t>(std::stoul(digits, nullptr, 16));
     return true;
 }
@@ -30,20 +33,25 @@ bool ParseBase(const std::string& text, uint16_t* base) {
 }  // namespace
 
 bool ParseBaseList(const std::string& text, size_t slots, std::vector<uint16_t>* bases,
-                   std::string* error) {
+                   std::string* error)
+{
     bases->clear();
-    if (text == "none") return true;
+    if (text == "none")
+        return true;
     size_t start = 0;
     while (true) {
         const size_t comma = text.find(',', start);
-        const std::string item = text.substr(start, comma == std::string::npos ? comma : comma - start);
+        const std::string item =
+            text.substr(start, comma == std::string::npos ? comma : comma - start);
         uint16_t base;
         if (!ParseBase(item, &base)) {
-            *error = "'" + item + "' is not a hexadecimal base (such as 3F8), nor is the list 'none'";
+            *error =
+                "'" + item + "' is not a hexadecimal base (such as 3F8), nor is the list 'none'";
             return false;
         }
         bases->push_back(base);
-        if (comma == std::string::npos) break;
+        if (comma == std::string::npos)
+            break;
         start = comma + 1;
     }
     if (bases->size() > slots) {
@@ -54,9 +62,11 @@ bool ParseBaseList(const std::string& text, size_t slots, std::vector<uint16_t>*
     return true;
 }
 
-Machine MachineFromDump(const std::string& dump_path, const DumpMachineOptions& options) {
+Machine MachineFromDump(const std::string& dump_path, const DumpMachineOptions& options)
+{
     const std::string problem = InputFileProblem(dump_path);
-    if (!problem.empty()) throw MachineError(dump_path, 0, "cannot read the dump file: " + problem);
+    if (!problem.empty())
+        throw MachineError(dump_path, 0, "cannot read the dump file: " + problem);
     Machine m;
     m.path = dump_path;
     m.description = "The PC of the dump " + dump_path + ".";
@@ -69,9 +79,11 @@ Machine MachineFromDump(const std::string& dump_path, const DumpMachineOptions& 
     std::error_code ec;
     bios.dump = dump_path;
     bios.dump_path = fs::absolute(dump_path, ec).lexically_normal().string();
-    for (const PciFunction& f : m.dump_functions) bios.last_bus = std::max(bios.last_bus, f.bus);
+    for (const PciFunction& f : m.dump_functions)
+        bios.last_bus = std::max(bios.last_bus, f.bus);
     m.pci_bios = bios;
-    for (PciFunction& f : m.dump_functions) f.ports = CardPorts(f, options.loopback);
+    for (PciFunction& f : m.dump_functions)
+        f.ports = CardPorts(f, options.loopback);
     for (size_t i = 0; i < options.com.size(); ++i)
         m.SetBdaWord(BdaComOffset(static_cast<int16_t>(i)), options.com[i]);
     for (size_t i = 0; i < options.lpt.size(); ++i)
@@ -79,7 +91,8 @@ Machine MachineFromDump(const std::string& dump_path, const DumpMachineOptions& 
     return m;
 }
 
-size_t CardFunctionCount(const Machine& m) {
+size_t CardFunctionCount(const Machine& m)
+{
     size_t count = 0;
     for (const PciFunction& f : m.dump_functions)
         count += DecodeCardLayout(f.Word(PCI_CFG_VENDOR_ID), f.Word(PCI_CFG_DEVICE_ID),

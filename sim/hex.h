@@ -9,14 +9,16 @@
 namespace sim {
 
 // "0x" and upper-case digits, at least `digits` of them (0: as many as needed).
-inline std::string Hex(uint64_t value, int digits = 0) {
+inline std::string Hex(uint64_t value, int digits = 0)
+{
     char buf[24];
     std::snprintf(buf, sizeof buf, "0x%0*llX", digits, static_cast<unsigned long long>(value));
     return buf;
 }
 
 // The same without the prefix: "02F8".
-inline std::string HexDigits(uint64_t value, int digits) {
+inline std::string HexDigits(uint64_t value, int digits)
+{
     return Hex(value, digits).substr(2);
 }
 

@@ -12,19 +12,25 @@
 
 namespace sim {
 
-std::string InputFileProblem(const std::string& path) {
-    if (path.empty()) return "the path is empty";
+std::string InputFileProblem(const std::string& path)
+{
+    if (path.empty())
+        return "the path is empty";
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
         return errno == ENOENT ? kNoSuchFile : std::strerror(errno);
-    if (S_ISDIR(st.st_mode)) return "it is a directory, not a file";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device, not a file";
+    if (S_ISDIR(st.st_mode))
+        return "it is a directory, not a file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return "it is a device, not a file";
     return "";
 }
 
-bool ReadInputFile(const std::string& path, std::string* text, std::string* problem) {
+bool ReadInputFile(const std::string& path, std::string* text, std::string* problem)
+{
     *problem = InputFileProblem(path);
-    if (!problem->empty()) return false;
+    if (!problem->empty())
+        return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *problem = std::strerror(errno);

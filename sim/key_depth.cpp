@@ -12,67 +12,82 @@ class Scanner {
 public:
     explicit Scanner(const std::string& text) : text_(text) {}
 
-    KeyDepth Run() {
-        while (pos_ < text_.size()) Step();
+    KeyDepth Run()
+    {
+        while (pos_ < text_.size())
+            Step();
         EndKey();
         return deepest_;
     }
 
 private:
-    void Step() {
+    void Step()
+    {
         const char c = text_[pos_];
         if (c == '"' || c == '\'') {
             SkipString(c);
         } else if (c == '#') {
-            while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+            while (pos_ < text_.size() && text_[pos_] != '\n')
+                ++pos_;
         } else if (c == '.') {
-            if (parts_ == 0) StartKey();
+            if (parts_ == 0)
+                StartKey();
             ++parts_;
             ++pos_;
         } else {
-            if (c == '\n' || std::strchr("=,[]{}", c)) EndKey();
-            if (c == '\n') ++line_;
+            if (c == '\n' || std::strchr("=,[]{}", c))
+                EndKey();
+            if (c == '\n')
+                ++line_;
             ++pos_;
         }
     }
 
     // A key of n dots has n + 1 parts; the line is the one it started on.
-    void StartKey() {
+    void StartKey()
+    {
         parts_ = 1;
         key_line_ = line_;
     }
-    void EndKey() {
-        if (parts_ > deepest_.parts) deepest_ = {parts_, key_line_};
+    void EndKey()
+    {
+        if (parts_ > deepest_.parts)
+            deepest_ = {parts_, key_line_};
         parts_ = 0;
     }
 
     bool At(const char* s) const { return text_.compare(pos_, std::strlen(s), s) == 0; }
 
     // Past a basic or literal string, one-line or multi-line (lines counted).
-    void SkipString(char quote) {
+    void SkipString(char quote)
+    {
         const char triple[] = {quote, quote, quote, '\0'};
         const bool multi = At(triple);
         pos_ += multi ? 3 : 1;
         while (pos_ < text_.size()) {
             const char c = text_[pos_];
             if (c == '\\' && quote == '"') {
-                if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++line_;
+                if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')
+                    ++line_;
                 pos_ += 2;
                 continue;
             }
             if (c == '\n') {
                 ++line_;
-                if (!multi) return;  // an unterminated string: the parser says so
+                if (!multi)
+                    return;  // an unterminated string: the parser says so
             }
             if (multi && At(triple)) {
                 pos_ += 3;
                 // Up to two more quotes belong to the string's text.
-                for (int extra = 0; extra < 2 && pos_ < text_.size() && text_[pos_] == quote; ++extra)
+                for (int extra = 0; extra < 2 && pos_ < text_.size() && text_[pos_] == quote;
+                     ++extra)
                     ++pos_;
                 return;
             }
             ++pos_;
-            if (!multi && c == quote) return;
+            if (!multi && c == quote)
+                return;
         }
     }
 
@@ -86,6 +101,9 @@ private:
 
 }  // namespace
 
-KeyDepth DeepestKey(const std::string& text) { return Scanner(text).Run(); }
+KeyDepth DeepestKey(const std::string& text)
+{
+    return Scanner(text).Run();
+}
 
 }  // namespace sim

@@ -26,11 +26,19 @@ namespace {
 
 using namespace std::string_view_literals;
 
-int LineOf(const toml::node& n) { return static_cast<int>(n.source().begin.line); }
-int LineOf(const toml::key& k) { return static_cast<int>(k.source().begin.line); }
+int LineOf(const toml::node& n)
+{
+    return static_cast<int>(n.source().begin.line);
+}
+int LineOf(const toml::key& k)
+{
+    return static_cast<int>(k.source().begin.line);
+}
 
-unsigned HexDigit(char c) {
-    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+unsigned HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return static_cast<unsigned>(c - '0');
     return static_cast<unsigned>(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
 }
 
@@ -48,7 +56,6 @@ constexpr int kMaxKeyParts = 64;
 constexpr int64_t kMinIoBarSize = 4;
 constexpr int64_t kMaxIoBarSize = 256;
 
-
 class Loader {
 public:
     explicit Loader(std::string path) : path_(std::move(path)) {}
@@ -56,12 +63,14 @@ public:
     Machine Load(const std::string& text);
 
 private:
-    [[noreturn]] void Fail(int line, const std::string& message) const {
+    [[noreturn]] void Fail(int line, const std::string& message) const
+    {
         throw MachineError(path_, line, message);
     }
 
     void CheckKeys(const toml::table& t, std::initializer_list<std::string_view> allowed,
-                   const std::string& where) const {
+                   const std::string& where) const
+    {
         for (auto&& [k, v] : t) {
             (void)v;
             if (std::find(allowed.begin(), allowed.end(), k.str()) == allowed.end())
@@ -70,47 +79,58 @@ private:
     }
 
     int64_t Int(const toml::node& n, std::string_view key, int64_t lo, int64_t hi,
-                bool hex_range) const {
+                bool hex_range) const
+    {
         auto v = n.value_exact<int64_t>();
         if (!n.is_integer() || !v)
             Fail(LineOf(n), std::string(key) + " must be an integer");
         if (*v < lo || *v > hi) {
-            std::string range = hex_range ? Hex(static_cast<uint64_t>(lo)) + ".." +
-                                                Hex(static_cast<uint64_t>(hi))
-                                          : std::to_string(lo) + ".." + std::to_string(hi);
-            Fail(LineOf(n), std::string(key) + " " + std::to_string(*v) + " is out of range " +
-                                range);
+            std::string range =
+                hex_range ? Hex(static_cast<uint64_t>(lo)) + ".." + Hex(static_cast<uint64_t>(hi))
+                          : std::to_string(lo) + ".." + std::to_string(hi);
+            Fail(LineOf(n),
+                 std::string(key) + " " + std::to_string(*v) + " is out of range " + range);
         }
         return *v;
     }
-    uint8_t Byte(const toml::node& n, std::string_view key) const {
+    uint8_t Byte(const toml::node& n, std::string_view key) const
+    {
         return static_cast<uint8_t>(Int(n, key, 0, 0xFF, false));
     }
-    uint16_t Word(const toml::node& n, std::string_view key) const {
+    uint16_t Word(const toml::node& n, std::string_view key) const
+    {
         return static_cast<uint16_t>(Int(n, key, 0, 0xFFFF, true));
     }
-    bool Bool(const toml::node& n, std::string_view key) const {
-        if (!n.is_boolean()) Fail(LineOf(n), std::string(key) + " must be true or false");
+    bool Bool(const toml::node& n, std::string_view key) const
+    {
+        if (!n.is_boolean())
+            Fail(LineOf(n), std::string(key) + " must be true or false");
         return *n.value<bool>();
     }
-    std::string String(const toml::node& n, std::string_view key) const {
-        if (!n.is_string()) Fail(LineOf(n), std::string(key) + " must be a string");
+    std::string String(const toml::node& n, std::string_view key) const
+    {
+        if (!n.is_string())
+            Fail(LineOf(n), std::string(key) + " must be a string");
         return *n.value<std::string>();
     }
-    const toml::array& Array(const toml::node& n, std::string_view key) const {
-        if (!n.is_array()) Fail(LineOf(n), std::string(key) + " must be an array");
+    const toml::array& Array(const toml::node& n, std::string_view key) const
+    {
+        if (!n.is_array())
+            Fail(LineOf(n), std::string(key) + " must be an array");
         return *n.as_array();
     }
-    const toml::table& Table(const toml::node& n, std::string_view key) const {
-        if (!n.is_table()) Fail(LineOf(n), std::string(key) + " must be a table ([" +
-                                               std::string(key) + "])");
+    const toml::table& Table(const toml::node& n, std::string_view key) const
+    {
+        if (!n.is_table())
+            Fail(LineOf(n), std::string(key) + " must be a table ([" + std::string(key) + "])");
         return *n.as_table();
     }
     // [[name]]: an array of tables.
-    const toml::array& TableArray(const toml::node& n, std::string_view name) const {
+    const toml::array& TableArray(const toml::node& n, std::string_view name) const
+    {
         if (!n.is_array_of_tables())
-            Fail(LineOf(n), std::string(name) + " must be written as [[" + std::string(name) +
-                                "]] tables");
+            Fail(LineOf(n),
+                 std::string(name) + " must be written as [[" + std::string(name) + "]] tables");
         return *n.as_array();
     }
 
@@ -123,20 +143,29 @@ private:
     std::string path_;
 };
 
-void Loader::LoadPciBios(const toml::table& t, Machine& m) const {
+void Loader::LoadPciBios(const toml::table& t, Machine& m) const
+{
     CheckKeys(t,
               {"present"sv, "last_bus"sv, "major"sv, "minor"sv, "mechanism"sv, "carry"sv,
                "signature"sv, "status"sv, "fail_calls"sv, "junk_registers"sv, "dump"sv},
               "[pci_bios]");
     PciBios b;
-    if (auto* n = t.get("present")) b.present = Bool(*n, "present");
-    if (auto* n = t.get("last_bus")) b.last_bus = Byte(*n, "last_bus");
-    if (auto* n = t.get("major")) b.major = Byte(*n, "major");
-    if (auto* n = t.get("minor")) b.minor = Byte(*n, "minor");
-    if (auto* n = t.get("mechanism")) b.mechanism = Byte(*n, "mechanism");
-    if (auto* n = t.get("carry")) b.carry = Bool(*n, "carry");
-    if (auto* n = t.get("signature")) b.signature = Word(*n, "signature");
-    if (auto* n = t.get("status")) b.status = Byte(*n, "status");
+    if (auto* n = t.get("present"))
+        b.present = Bool(*n, "present");
+    if (auto* n = t.get("last_bus"))
+        b.last_bus = Byte(*n, "last_bus");
+    if (auto* n = t.get("major"))
+        b.major = Byte(*n, "major");
+    if (auto* n = t.get("minor"))
+        b.minor = Byte(*n, "minor");
+    if (auto* n = t.get("mechanism"))
+        b.mechanism = Byte(*n, "mechanism");
+    if (auto* n = t.get("carry"))
+        b.carry = Bool(*n, "carry");
+    if (auto* n = t.get("signature"))
+        b.signature = Word(*n, "signature");
+    if (auto* n = t.get("status"))
+        b.status = Byte(*n, "status");
     if (auto* n = t.get("fail_calls")) {
         for (const toml::node& c : Array(*n, "fail_calls")) {
             const std::string call = String(c, "fail_calls entry");
@@ -145,21 +174,25 @@ void Loader::LoadPciBios(const toml::table& t, Machine& m) const {
             } else if (call == "write_byte") {
                 b.fail_write_byte = true;
             } else {
-                Fail(LineOf(c), "unknown fail_calls entry '" + call + "' (read_byte or write_byte)");
+                Fail(LineOf(c),
+                     "unknown fail_calls entry '" + call + "' (read_byte or write_byte)");
             }
         }
     }
-    if (auto* n = t.get("junk_registers")) b.junk_registers = Bool(*n, "junk_registers");
+    if (auto* n = t.get("junk_registers"))
+        b.junk_registers = Bool(*n, "junk_registers");
     if (auto* n = t.get("dump")) {
         b.dump = String(*n, "dump");
-        if (b.dump.empty()) Fail(LineOf(*n), "dump must name a file");
+        if (b.dump.empty())
+            Fail(LineOf(*n), "dump must name a file");
         fs::path p(b.dump);
-        if (p.is_relative()) p = fs::path(path_).parent_path() / p;
+        if (p.is_relative())
+            p = fs::path(path_).parent_path() / p;
         b.dump_path = p.lexically_normal().string();
         const std::string problem = InputFileProblem(b.dump_path);
         if (problem == kNoSuchFile)
-            Fail(LineOf(*n), "dump file '" + b.dump + "' not found (looked for " + b.dump_path +
-                                 ")");
+            Fail(LineOf(*n),
+                 "dump file '" + b.dump + "' not found (looked for " + b.dump_path + ")");
         if (!problem.empty())
             Fail(LineOf(*n), "dump file '" + b.dump + "' (" + b.dump_path + "): " + problem);
         try {
@@ -172,17 +205,19 @@ void Loader::LoadPciBios(const toml::table& t, Machine& m) const {
     m.pci_bios = b;
 }
 
-void Loader::LoadBda(const toml::table& t, Machine& m) const {
+void Loader::LoadBda(const toml::table& t, Machine& m) const
+{
     CheckKeys(t, {"com"sv, "lpt"sv}, "[bda]");
     struct List {
         const char* key;
         int words;
         uint16_t first_offset;
     };
-    for (const List& l : {List{"com", BDA_COM_WORDS, BDA_COM_OFFSET},
-                          List{"lpt", BDA_LPT_WORDS, BDA_LPT_OFFSET}}) {
+    for (const List& l :
+         {List{"com", BDA_COM_WORDS, BDA_COM_OFFSET}, List{"lpt", BDA_LPT_WORDS, BDA_LPT_OFFSET}}) {
         const toml::node* n = t.get(l.key);
-        if (!n) continue;
+        if (!n)
+            continue;
         const toml::array& a = Array(*n, l.key);
         if (static_cast<int>(a.size()) > l.words)
             Fail(LineOf(*n), std::string(l.key) + " has " + std::to_string(a.size()) +
@@ -192,7 +227,8 @@ void Loader::LoadBda(const toml::table& t, Machine& m) const {
     }
 }
 
-void Loader::LoadConfigDump(const toml::node& n, PciFunction& f) const {
+void Loader::LoadConfigDump(const toml::node& n, PciFunction& f) const
+{
     std::string text = String(n, "config");
     std::istringstream in(text);
     std::string row;
@@ -203,16 +239,20 @@ void Loader::LoadConfigDump(const toml::node& n, PciFunction& f) const {
             Fail(LineOf(n), "config row " + std::to_string(row_number) + ": " + what);
         };
         size_t i = 0;
-        while (i < row.size() && std::isspace(static_cast<unsigned char>(row[i]))) ++i;
-        if (i == row.size()) continue;
+        while (i < row.size() && std::isspace(static_cast<unsigned char>(row[i])))
+            ++i;
+        if (i == row.size())
+            continue;
         size_t colon = row.find(':', i);
-        if (colon == std::string::npos || colon == i) bad("expected 'OFFSET: hh hh ...'");
+        if (colon == std::string::npos || colon == i)
+            bad("expected 'OFFSET: hh hh ...'");
         unsigned offset = 0;
         for (size_t k = i; k < colon; ++k) {
             if (!std::isxdigit(static_cast<unsigned char>(row[k])))
                 bad("offset '" + row.substr(i, colon - i) + "' is not hexadecimal");
             offset = offset * 16 + HexDigit(row[k]);
-            if (offset >= PCI_CONFIG_SIZE) bad("offset beyond 0xFF");
+            if (offset >= PCI_CONFIG_SIZE)
+                bad("offset beyond 0xFF");
         }
         std::istringstream bytes(row.substr(colon + 1));
         std::string token;
@@ -220,14 +260,16 @@ void Loader::LoadConfigDump(const toml::node& n, PciFunction& f) const {
             if (token.size() != 2 || !std::isxdigit(static_cast<unsigned char>(token[0])) ||
                 !std::isxdigit(static_cast<unsigned char>(token[1])))
                 bad("'" + token + "' is not a two-digit hex byte");
-            if (offset >= PCI_CONFIG_SIZE) bad("bytes run beyond offset 0xFF");
+            if (offset >= PCI_CONFIG_SIZE)
+                bad("bytes run beyond offset 0xFF");
             f.config[offset++] = static_cast<uint8_t>(HexDigit(token[0]) * 16 + HexDigit(token[1]));
         }
     }
     f.had_config = true;
 }
 
-Port Loader::LoadPort(const toml::table& t) const {
+Port Loader::LoadPort(const toml::table& t) const
+{
     Port p;
     p.line = LineOf(t);
     CheckKeys(t,
@@ -235,7 +277,8 @@ Port Loader::LoadPort(const toml::table& t) const {
                "no_cts"sv, "rx_always_ready"sv, "corrupt_data"sv, "idle_status"sv, "ecr"sv},
               "[[function.port]]");
     const toml::node* kind = t.get("kind");
-    if (!kind) Fail(p.line, "port without kind (uart, parallel or ecp)");
+    if (!kind)
+        Fail(p.line, "port without kind (uart, parallel or ecp)");
     std::string k = String(*kind, "kind");
     if (k == "uart") {
         p.model = UartModel{};
@@ -247,18 +290,23 @@ Port Loader::LoadPort(const toml::table& t) const {
         Fail(LineOf(*kind), "unknown kind '" + k + "' (uart, parallel or ecp)");
     }
     const toml::node* bar = t.get("bar");
-    if (!bar) Fail(p.line, "port without bar");
+    if (!bar)
+        Fail(p.line, "port without bar");
     p.bar = static_cast<int>(Int(*bar, "bar", 0, PCI_BAR_COUNT - 1, false));
-    if (auto* n = t.get("offset")) p.offset = Word(*n, "offset");
+    if (auto* n = t.get("offset"))
+        p.offset = Word(*n, "offset");
 
     if (auto* n = t.get("plug")) {
-        if (p.Kind() == PortKind::kEcp) Fail(LineOf(*n), "plug is not for ecp ports");
+        if (p.Kind() == PortKind::kEcp)
+            Fail(LineOf(*n), "plug is not for ecp ports");
         std::string plug = String(*n, "plug");
         if (plug != "loopback" && plug != "none")
             Fail(LineOf(*n), "unknown plug '" + plug + "' (loopback or none)");
         const bool loopback = plug == "loopback";
-        if (UartModel* u = p.As<UartModel>()) u->loopback = loopback;
-        if (ParallelModel* l = p.As<ParallelModel>()) l->loopback = loopback;
+        if (UartModel* u = p.As<UartModel>())
+            u->loopback = loopback;
+        if (ParallelModel* l = p.As<ParallelModel>())
+            l->loopback = loopback;
     }
     struct Fault {
         const char* key;
@@ -270,25 +318,30 @@ Port Loader::LoadPort(const toml::table& t) const {
           Fault{"rx_always_ready", &UartModel::rx_always_ready},
           Fault{"corrupt_data", &UartModel::corrupt_data}}) {
         const toml::node* n = t.get(f.key);
-        if (!n) continue;
+        if (!n)
+            continue;
         UartModel* u = p.As<UartModel>();
-        if (!u) Fail(LineOf(*n), std::string(f.key) + " is only for uart ports, not " + k);
+        if (!u)
+            Fail(LineOf(*n), std::string(f.key) + " is only for uart ports, not " + k);
         u->*f.flag = Bool(*n, f.key);
     }
     if (auto* n = t.get("idle_status")) {
         ParallelModel* l = p.As<ParallelModel>();
-        if (!l) Fail(LineOf(*n), "idle_status is only for parallel ports, not " + k);
+        if (!l)
+            Fail(LineOf(*n), "idle_status is only for parallel ports, not " + k);
         l->idle_status = Byte(*n, "idle_status");
     }
     if (auto* n = t.get("ecr")) {
         EcpModel* e = p.As<EcpModel>();
-        if (!e) Fail(LineOf(*n), "ecr is only for ecp ports, not " + k);
+        if (!e)
+            Fail(LineOf(*n), "ecr is only for ecp ports, not " + k);
         e->ecr = Byte(*n, "ecr");
     }
     return p;
 }
 
-PciFunction Loader::LoadFunction(const toml::table& t) const {
+PciFunction Loader::LoadFunction(const toml::table& t) const
+{
     PciFunction f;
     f.line = LineOf(t);
     CheckKeys(t,
@@ -298,16 +351,20 @@ PciFunction Loader::LoadFunction(const toml::table& t) const {
               "[[function]]");
 
     const toml::node* address = t.get("address");
-    if (!address) Fail(f.line, "function without address");
+    if (!address)
+        Fail(f.line, "function without address");
     std::string a = String(*address, "address");
     if (!ParsePciAddress(a, &f.bus, &f.dev, &f.fn))
         Fail(LineOf(*address),
              "bad address '" + a + "' (BB:DD.F in hex, device 00..1f, function 0..7)");
 
     const toml::node* config = t.get("config");
-    if (config) LoadConfigDump(*config, f);
-    if (!config && !t.get("vendor")) Fail(f.line, "function " + a + " without vendor");
-    if (!config && !t.get("device")) Fail(f.line, "function " + a + " without device");
+    if (config)
+        LoadConfigDump(*config, f);
+    if (!config && !t.get("vendor"))
+        Fail(f.line, "function " + a + " without vendor");
+    if (!config && !t.get("device"))
+        Fail(f.line, "function " + a + " without device");
 
     auto put_byte = [&](int offset, uint8_t v) { f.config[offset] = v; };
     auto put_word = [&](int offset, uint16_t v) {
@@ -323,17 +380,25 @@ PciFunction Loader::LoadFunction(const toml::table& t) const {
     if (auto* n = t.get("vendor")) {
         uint16_t v = Word(*n, "vendor");
         put_word(PCI_VENDOR_ID, v);
-        if (!config) put_word(PCI_SUBSYSTEM_VENDOR_ID, v);
+        if (!config)
+            put_word(PCI_SUBSYSTEM_VENDOR_ID, v);
     }
-    if (auto* n = t.get("device")) put_word(PCI_DEVICE_ID, Word(*n, "device"));
+    if (auto* n = t.get("device"))
+        put_word(PCI_DEVICE_ID, Word(*n, "device"));
     if (auto* n = t.get("subsystem_vendor"))
         put_word(PCI_SUBSYSTEM_VENDOR_ID, Word(*n, "subsystem_vendor"));
-    if (auto* n = t.get("subsystem")) put_word(PCI_SUBSYSTEM_ID, Word(*n, "subsystem"));
-    if (auto* n = t.get("revision")) put_byte(PCI_REVISION_ID, Byte(*n, "revision"));
-    if (auto* n = t.get("class")) put_word(PCI_CLASS_DEVICE, Word(*n, "class"));
-    if (auto* n = t.get("header_type")) put_byte(PCI_HEADER_TYPE, Byte(*n, "header_type"));
-    if (auto* n = t.get("irq_line")) put_byte(PCI_INTERRUPT_LINE, Byte(*n, "irq_line"));
-    if (auto* n = t.get("irq_pin")) put_byte(PCI_INTERRUPT_PIN, Byte(*n, "irq_pin"));
+    if (auto* n = t.get("subsystem"))
+        put_word(PCI_SUBSYSTEM_ID, Word(*n, "subsystem"));
+    if (auto* n = t.get("revision"))
+        put_byte(PCI_REVISION_ID, Byte(*n, "revision"));
+    if (auto* n = t.get("class"))
+        put_word(PCI_CLASS_DEVICE, Word(*n, "class"));
+    if (auto* n = t.get("header_type"))
+        put_byte(PCI_HEADER_TYPE, Byte(*n, "header_type"));
+    if (auto* n = t.get("irq_line"))
+        put_byte(PCI_INTERRUPT_LINE, Byte(*n, "irq_line"));
+    if (auto* n = t.get("irq_pin"))
+        put_byte(PCI_INTERRUPT_PIN, Byte(*n, "irq_pin"));
     if (auto* n = t.get("bars")) {
         const toml::array& bars = Array(*n, "bars");
         if (bars.size() > PCI_BAR_COUNT)
@@ -379,7 +444,8 @@ PciFunction Loader::LoadFunction(const toml::table& t) const {
     return f;
 }
 
-Machine Loader::Load(const std::string& text) {
+Machine Loader::Load(const std::string& text)
+{
     const KeyDepth depth = DeepestKey(text);
     if (depth.parts > kMaxKeyParts)
         Fail(depth.line, "a dotted key of " + std::to_string(depth.parts) +
@@ -394,9 +460,12 @@ Machine Loader::Load(const std::string& text) {
     Machine m;
     m.path = path_;
     CheckKeys(root, {"description"sv, "pci_bios"sv, "bda"sv, "function"sv}, "the machine file");
-    if (auto* n = root.get("description")) m.description = String(*n, "description");
-    if (auto* n = root.get("pci_bios")) LoadPciBios(Table(*n, "pci_bios"), m);
-    if (auto* n = root.get("bda")) LoadBda(Table(*n, "bda"), m);
+    if (auto* n = root.get("description"))
+        m.description = String(*n, "description");
+    if (auto* n = root.get("pci_bios"))
+        LoadPciBios(Table(*n, "pci_bios"), m);
+    if (auto* n = root.get("bda"))
+        LoadBda(Table(*n, "bda"), m);
     // Line of the [[function]] at each PCI address (0: none yet).
     std::vector<int> line_at(kPciAddresses, 0);
     if (auto* n = root.get("function")) {
@@ -420,26 +489,32 @@ Machine Loader::Load(const std::string& text) {
 
 }  // namespace
 
-bool ParsePciAddress(const std::string& text, uint8_t* bus, uint8_t* dev, uint8_t* fn) {
+bool ParsePciAddress(const std::string& text, uint8_t* bus, uint8_t* dev, uint8_t* fn)
+{
     // Exactly "BB:DD.F", as lspci prints a domain 0 function.
-    if (text.size() != 7 || text[2] != ':' || text[5] != '.') return false;
+    if (text.size() != 7 || text[2] != ':' || text[5] != '.')
+        return false;
     for (int i : {0, 1, 3, 4, 6})
-        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])))
+            return false;
     unsigned b = static_cast<unsigned>(std::stoul(text.substr(0, 2), nullptr, 16));
     unsigned d = static_cast<unsigned>(std::stoul(text.substr(3, 2), nullptr, 16));
     unsigned f = static_cast<unsigned>(std::stoul(text.substr(6, 1), nullptr, 16));
-    if (d > 0x1F || f > 7) return false;
+    if (d > 0x1F || f > 7)
+        return false;
     *bus = static_cast<uint8_t>(b);
     *dev = static_cast<uint8_t>(d);
     *fn = static_cast<uint8_t>(f);
     return true;
 }
 
-Machine LoadMachineText(const std::string& text, const std::string& path) {
+Machine LoadMachineText(const std::string& text, const std::string& path)
+{
     return Loader(path).Load(text);
 }
 
-Machine LoadMachine(const std::string& path) {
+Machine LoadMachine(const std::string& path)
+{
     std::string text, problem;
     if (!ReadInputFile(path, &text, &problem))
         throw MachineError(path, 0, "cannot read the machine file: " + problem);

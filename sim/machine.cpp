@@ -11,8 +11,10 @@ namespace sim {
 
 namespace {
 
-std::string FormatError(const std::string& file, int line, const std::string& message) {
-    if (line > 0) return file + ":" + std::to_string(line) + ": " + message;
+std::string FormatError(const std::string& file, int line, const std::string& message)
+{
+    if (line > 0)
+        return file + ":" + std::to_string(line) + ": " + message;
     return file + ": " + message;
 }
 
@@ -20,23 +22,30 @@ constexpr size_t kIoPorts = IO_SPACE_END;
 
 // The first port of a device's window as a BAR value places it; false while
 // the BAR does not decode I/O.
-bool WindowStart(uint32_t bar_value, uint16_t offset, uint32_t* first) {
-    if (!PciBarIsDecodedIo(bar_value)) return false;
+bool WindowStart(uint32_t bar_value, uint16_t offset, uint32_t* first)
+{
+    if (!PciBarIsDecodedIo(bar_value))
+        return false;
     *first = PciIoBarWindow(bar_value) + offset;
     return true;
 }
 
-int BarOf(int offset) { return (offset - PCI_CFG_BASE_ADDRESS_0) / PCI_BAR_SIZE; }
+int BarOf(int offset)
+{
+    return (offset - PCI_CFG_BASE_ADDRESS_0) / PCI_BAR_SIZE;
+}
 
-bool IsBarByte(int offset) {
+bool IsBarByte(int offset)
+{
     return offset >= PCI_CFG_BASE_ADDRESS_0 && offset < PCI_CFG_BASE_ADDRESS_END;
 }
 
-const char* AnswerName(PortKind kind) {
+const char* AnswerName(PortKind kind)
+{
     switch (kind) {
-        case PortKind::kUart: return "UART";
-        case PortKind::kParallel: return "parallel";
-        case PortKind::kEcp: return "ECP block";
+    case PortKind::kUart: return "UART";
+    case PortKind::kParallel: return "parallel";
+    case PortKind::kEcp: return "ECP block";
     }
     return "?";
 }
@@ -44,23 +53,26 @@ const char* AnswerName(PortKind kind) {
 }  // namespace
 
 MachineError::MachineError(const std::string& file_, int line_, const std::string& message_)
-    : std::runtime_error(FormatError(file_, line_, message_)),
-      file(file_),
-      line(line_),
-      message(message_) {}
+    : std::runtime_error(FormatError(file_, line_, message_)), file(file_), line(line_),
+      message(message_)
+{
+}
 
 // ---- PCI functions ---------------------------------------------------------
 
-uint16_t PciFunction::Word(int offset) const {
+uint16_t PciFunction::Word(int offset) const
+{
     return static_cast<uint16_t>(config[offset] | config[offset + 1] << 8);
 }
 
-uint32_t PciFunction::Bar(int index) const {
+uint32_t PciFunction::Bar(int index) const
+{
     int o = PciBarOffset(static_cast<uint16_t>(index));
     return static_cast<uint32_t>(Word(o)) | static_cast<uint32_t>(Word(o + 2)) << 16;
 }
 
-std::string PciAddressText(uint8_t bus, uint8_t dev, uint8_t fn) {
+std::string PciAddressText(uint8_t bus, uint8_t dev, uint8_t fn)
+{
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02x:%02x.%x", bus, dev, fn);
     return buf;
@@ -68,20 +80,24 @@ std::string PciAddressText(uint8_t bus, uint8_t dev, uint8_t fn) {
 
 // ---- index and I/O decoder ---------------------------------------------------
 
-PciFunction& Machine::Slot(uint32_t slot) {
+PciFunction& Machine::Slot(uint32_t slot)
+{
     return slot < functions.size() ? functions[slot] : dump_functions[slot - functions.size()];
 }
 
-uint32_t Machine::SlotOf(const PciFunction& f) const {
+uint32_t Machine::SlotOf(const PciFunction& f) const
+{
     if (!functions.empty() && &f >= &functions.front() && &f <= &functions.back())
         return static_cast<uint32_t>(&f - functions.data());
     return static_cast<uint32_t>(functions.size() + (&f - dump_functions.data()));
 }
 
-void Machine::MapPort(uint32_t slot, uint32_t port_index, uint32_t bar_value, bool add) {
+void Machine::MapPort(uint32_t slot, uint32_t port_index, uint32_t bar_value, bool add)
+{
     const Port& p = Slot(slot).ports[port_index];
     uint32_t first;
-    if (!WindowStart(bar_value, p.offset, &first)) return;
+    if (!WindowStart(bar_value, p.offset, &first))
+        return;
     const DeviceRef ref{slot, port_index};
     for (uint32_t a = first; a < first + static_cast<uint32_t>(p.Size()) && a < kIoPorts; ++a) {
         std::vector<DeviceRef>& at = io_decoder_[a];
@@ -94,8 +110,10 @@ void Machine::MapPort(uint32_t slot, uint32_t port_index, uint32_t bar_value, bo
     }
 }
 
-void Machine::Index() {
-    if (indexed_functions_ == functions.size() && indexed_dump_ == dump_functions.size()) return;
+void Machine::Index()
+{
+    if (indexed_functions_ == functions.size() && indexed_dump_ == dump_functions.size())
+        return;
     slot_by_address_.assign(kPciAddresses, kNoFunction);
     io_decoder_.clear();
     const uint32_t slots = static_cast<uint32_t>(functions.size() + dump_functions.size());
@@ -107,13 +125,15 @@ void Machine::Index() {
     }
     for (uint32_t slot = 0; slot < slots; ++slot) {
         PciFunction& f = Slot(slot);
-        for (uint32_t i = 0; i < f.ports.size(); ++i) MapPort(slot, i, f.Bar(f.ports[i].bar), true);
+        for (uint32_t i = 0; i < f.ports.size(); ++i)
+            MapPort(slot, i, f.Bar(f.ports[i].bar), true);
     }
     indexed_functions_ = functions.size();
     indexed_dump_ = dump_functions.size();
 }
 
-PciFunction* Machine::FindFunction(uint8_t bus, uint8_t devfn) {
+PciFunction* Machine::FindFunction(uint8_t bus, uint8_t devfn)
+{
     Index();
     uint32_t slot = slot_by_address_[static_cast<size_t>(bus) << 8 | devfn];
     return slot == kNoFunction ? nullptr : &Slot(slot);
@@ -121,20 +141,25 @@ PciFunction* Machine::FindFunction(uint8_t bus, uint8_t devfn) {
 
 // ---- configuration writes ------------------------------------------------------
 
-void Machine::MoveWindows(PciFunction& f, int bar, uint32_t old_value) {
+void Machine::MoveWindows(PciFunction& f, int bar, uint32_t old_value)
+{
     const uint32_t slot = SlotOf(f);
     for (uint32_t i = 0; i < f.ports.size(); ++i) {
-        if (f.ports[i].bar != bar) continue;
+        if (f.ports[i].bar != bar)
+            continue;
         MapPort(slot, i, old_value, false);
         MapPort(slot, i, f.Bar(bar), true);
     }
 }
 
-std::string Machine::WhatAnswers(const PciFunction& f, int bar) const {
+std::string Machine::WhatAnswers(const PciFunction& f, int bar) const
+{
     std::string names;
     for (const Port& p : f.ports) {
-        if (p.bar != bar) continue;
-        if (!names.empty()) names += ", ";
+        if (p.bar != bar)
+            continue;
+        if (!names.empty())
+            names += ", ";
         names += AnswerName(p.Kind());
     }
     return names.empty() ? "nothing" : names;
@@ -144,9 +169,11 @@ namespace {
 
 // A sized BAR decodes `size` bytes: its address bits below the size read 0
 // and its space bit stays what the hardware made it, whatever was written.
-void KeepHardwiredBits(PciFunction& f, int bar, uint32_t old_value) {
+void KeepHardwiredBits(PciFunction& f, int bar, uint32_t old_value)
+{
     const uint32_t size = f.bar_sizes[static_cast<size_t>(bar)];
-    if (size == 0) return;
+    if (size == 0)
+        return;
     uint32_t value = (f.Bar(bar) & ~(size - 1)) | (old_value & PCI_BAR_IO_SPACE);
     for (int i = 0; i < PCI_BAR_SIZE; ++i)
         f.config[static_cast<size_t>(PciBarOffset(static_cast<uint16_t>(bar)) + i)] =
@@ -155,38 +182,46 @@ void KeepHardwiredBits(PciFunction& f, int bar, uint32_t old_value) {
 
 }  // namespace
 
-void Machine::WriteConfig(PciFunction& f, int offset, uint8_t value) {
+void Machine::WriteConfig(PciFunction& f, int offset, uint8_t value)
+{
     Index();
     f.written = true;
     if (!IsBarByte(offset)) {
         f.config[offset] = value;
         return;
     }
-    if (f.ignore_bar_writes) return;
+    if (f.ignore_bar_writes)
+        return;
     const int bar = BarOf(offset);
     const uint32_t old_value = f.Bar(bar);
     f.config[offset] = value;
     KeepHardwiredBits(f, bar, old_value);
     const uint32_t new_value = f.Bar(bar);
-    if (new_value == old_value) return;
+    if (new_value == old_value)
+        return;
     MoveWindows(f, bar, old_value);
     changes.Bar(f.Address(), bar, old_value, new_value, WhatAnswers(f, bar));
 }
 
 // ---- BIOS data area ------------------------------------------------------------
 
-uint16_t Machine::BdaWord(uint16_t offset) const {
+uint16_t Machine::BdaWord(uint16_t offset) const
+{
     uint8_t lo = offset < bda.size() ? bda[offset] : 0;
     uint8_t hi = offset + 1u < bda.size() ? bda[offset + 1u] : 0;
     return static_cast<uint16_t>(lo | hi << 8);
 }
 
-void Machine::SetBdaWord(uint16_t offset, uint16_t value) {
-    if (offset < bda.size()) bda[offset] = static_cast<uint8_t>(value);
-    if (offset + 1u < bda.size()) bda[offset + 1u] = static_cast<uint8_t>(value >> 8);
+void Machine::SetBdaWord(uint16_t offset, uint16_t value)
+{
+    if (offset < bda.size())
+        bda[offset] = static_cast<uint8_t>(value);
+    if (offset + 1u < bda.size())
+        bda[offset + 1u] = static_cast<uint8_t>(value >> 8);
 }
 
-void Machine::WriteBdaWord(uint16_t offset, uint16_t value) {
+void Machine::WriteBdaWord(uint16_t offset, uint16_t value)
+{
     uint16_t old_value = BdaWord(offset);
     SetBdaWord(offset, value);
     changes.Bda(offset, old_value, BdaWord(offset));
@@ -194,11 +229,13 @@ void Machine::WriteBdaWord(uint16_t offset, uint16_t value) {
 
 // ---- port I/O --------------------------------------------------------------------
 
-uint8_t Machine::In(uint16_t port) {
+uint8_t Machine::In(uint16_t port)
+{
     Index();
     const auto found = io_decoder_.find(port);
     // Nothing decodes it: the bus floats high.
-    if (found == io_decoder_.end() || found->second.empty()) return 0xFF;
+    if (found == io_decoder_.end() || found->second.empty())
+        return 0xFF;
     const std::vector<DeviceRef>& at = found->second;
     // Overlapping windows: the first device in file order answers.
     PciFunction& f = Slot(at.front().slot);
@@ -208,11 +245,13 @@ uint8_t Machine::In(uint16_t port) {
     return p.Read(static_cast<int>(port - first));
 }
 
-void Machine::Out(uint16_t port, uint8_t value) {
+void Machine::Out(uint16_t port, uint8_t value)
+{
     Index();
     // Every device whose window holds the port takes the write.
     const auto found = io_decoder_.find(port);
-    if (found == io_decoder_.end()) return;
+    if (found == io_decoder_.end())
+        return;
     for (const DeviceRef& ref : found->second) {
         PciFunction& f = Slot(ref.slot);
         Port& p = f.ports[ref.port];
@@ -231,26 +270,30 @@ void Machine::Out(uint16_t port, uint8_t value) {
 
 namespace {
 
-std::vector<const PciFunction*> InAddressOrder(std::vector<const PciFunction*> list) {
-    std::sort(list.begin(), list.end(), [](const PciFunction* a, const PciFunction* b) {
-        return a->Key() < b->Key();
-    });
+std::vector<const PciFunction*> InAddressOrder(std::vector<const PciFunction*> list)
+{
+    std::sort(list.begin(), list.end(),
+              [](const PciFunction* a, const PciFunction* b) { return a->Key() < b->Key(); });
     return list;
 }
 
 }  // namespace
 
-std::vector<const PciFunction*> Machine::WrittenDumpFunctions() const {
+std::vector<const PciFunction*> Machine::WrittenDumpFunctions() const
+{
     std::vector<const PciFunction*> list;
     for (const PciFunction& f : dump_functions)
-        if (f.written) list.push_back(&f);
+        if (f.written)
+            list.push_back(&f);
     return InAddressOrder(list);
 }
 
-std::vector<const PciFunction*> Machine::DumpFunctionsToKeep() const {
+std::vector<const PciFunction*> Machine::DumpFunctionsToKeep() const
+{
     std::vector<const PciFunction*> list;
     for (const PciFunction& f : dump_functions)
-        if (f.written || !f.ports.empty()) list.push_back(&f);
+        if (f.written || !f.ports.empty())
+            list.push_back(&f);
     return InAddressOrder(list);
 }
 

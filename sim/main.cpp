@@ -26,32 +26,37 @@ namespace {
 constexpr int kSimError = 2;
 
 // The bundled default machine: in the source tree, else beside the program.
-std::string DefaultMachine() {
+std::string DefaultMachine()
+{
     std::vector<fs::path> candidates;
 #ifdef TARVOKIN_SOURCE_DIR
     candidates.push_back(fs::path(TARVOKIN_SOURCE_DIR) / "machines" / "default.toml");
 #endif
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) candidates.push_back(self.parent_path() / ".." / "machines" / "default.toml");
+    if (!ec)
+        candidates.push_back(self.parent_path() / ".." / "machines" / "default.toml");
     for (const fs::path& p : candidates)
-        if (fs::is_regular_file(p, ec)) return p.lexically_normal().string();
+        if (fs::is_regular_file(p, ec))
+            return p.lexically_normal().string();
     return candidates.empty() ? "machines/default.toml" : candidates.front().string();
 }
 
-bool WriteFile(const std::string& path, const std::string& text, const char* what) {
+bool WriteFile(const std::string& path, const std::string& text, const char* what)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
     if (!out) {
-        std::fprintf(stderr, "tarvokin-sim: cannot write the %s file %s: %s\n", what,
-                     path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "tarvokin-sim: cannot write the %s file %s: %s\n", what, path.c_str(),
+                     std::strerror(errno));
         return false;
     }
     return true;
 }
 
-void Error(const std::string& message) {
+void Error(const std::string& message)
+{
     std::fprintf(stderr, "tarvokin-sim: %s\n", message.c_str());
 }
 
@@ -64,23 +69,28 @@ struct Options {
 
 // Words CLI11 took as positional: only those after "--" belong to the
 // installer; a stray word before it is an error.
-bool WordsCameAfterDashes(int argc, char** argv, const std::vector<std::string>& words) {
+bool WordsCameAfterDashes(int argc, char** argv, const std::vector<std::string>& words)
+{
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--") == 0) return words.size() == static_cast<size_t>(argc - i - 1);
+        if (std::strcmp(argv[i], "--") == 0)
+            return words.size() == static_cast<size_t>(argc - i - 1);
     return words.empty();
 }
 
 // Length of the command tail DOS would hand the installer for `words`: the
 // text after the program name, a blank before each word, as the shell
 // copies it to the program segment prefix (its length byte at 0x80).
-size_t DosTailLength(const std::vector<std::string>& words) {
+size_t DosTailLength(const std::vector<std::string>& words)
+{
     size_t length = 0;
-    for (const std::string& w : words) length += 1 + w.size();
+    for (const std::string& w : words)
+        length += 1 + w.size();
     return length;
 }
 
 // The --lspci machine; false (with the message printed) when it cannot start.
-bool BuildDumpMachine(const Options& o, sim::Machine* machine) {
+bool BuildDumpMachine(const Options& o, sim::Machine* machine)
+{
     sim::DumpMachineOptions d;
     std::string why;
     if (!sim::ParseBaseList(o.com, BDA_COM_WORDS, &d.com, &why)) {
@@ -104,21 +114,24 @@ bool BuildDumpMachine(const Options& o, sim::Machine* machine) {
 }
 
 // Prints the run's invariant violations; true when there are none.
-bool ReportViolations(const std::vector<std::string>& violations) {
-    for (const std::string& v : violations) Error("invariant: " + v);
+bool ReportViolations(const std::vector<std::string>& violations)
+{
+    for (const std::string& v : violations)
+        Error("invariant: " + v);
     return violations.empty();
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     CLI::App app{"Runs the Tarvokin installer against a simulated PC.", "tarvokin-sim"};
     app.footer("Words after -- are handed to the installer unchanged.");
     Options o;
-    CLI::Option* machine =
-        app.add_option("--machine", o.machine_file, "machine file (default: machines/default.toml)");
-    CLI::Option* lspci = app.add_option(
-        "--lspci", o.lspci_file, "run on the PC a pciutils dump (lspci -xxx) describes");
+    CLI::Option* machine = app.add_option("--machine", o.machine_file,
+                                          "machine file (default: machines/default.toml)");
+    CLI::Option* lspci = app.add_option("--lspci", o.lspci_file,
+                                        "run on the PC a pciutils dump (lspci -xxx) describes");
     lspci->excludes(machine);
     app.add_option("--com", o.com, "with --lspci: BIOS COM table, hex bases or none (default 3F8)")
         ->needs(lspci);
@@ -129,7 +142,8 @@ int main(int argc, char** argv) {
         ->needs(lspci);
     app.add_option("--state", o.state_file, "write the machine state after the run as JSON");
     app.add_option("--save", o.save_file, "write a machine file of the machine after the run");
-    app.add_flag("--trace", o.trace, "log PCI BIOS calls, BIOS data area and I/O accesses to stderr");
+    app.add_flag("--trace", o.trace,
+                 "log PCI BIOS calls, BIOS data area and I/O accesses to stderr");
     app.add_flag("--changes", o.changes, "after the run, list its changes to the PC on stderr");
     app.add_flag("--check-invariants", o.check_invariants,
                  "after the run, check what it touched; violations on stderr, exit status 2");
@@ -141,7 +155,8 @@ int main(int argc, char** argv) {
               "from a dump");
         return kSimError;
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e);
+        if (e.get_exit_code() == 0)
+            return app.exit(e);
         Error(e.what());
         return kSimError;
     }
@@ -170,9 +185,11 @@ int main(int argc, char** argv) {
 
     sim::Machine m;
     if (lspci->count() > 0) {
-        if (!BuildDumpMachine(o, &m)) return kSimError;
+        if (!BuildDumpMachine(o, &m))
+            return kSimError;
     } else {
-        if (machine->count() == 0) o.machine_file = DefaultMachine();
+        if (machine->count() == 0)
+            o.machine_file = DefaultMachine();
         try {
             m = sim::LoadMachine(o.machine_file);
         } catch (const sim::MachineError& e) {
@@ -187,17 +204,21 @@ int main(int argc, char** argv) {
         before = m;
         sim::SimSetRunLog(&log);
     }
-    if (o.trace) sim::SimSetTrace(stderr);
+    if (o.trace)
+        sim::SimSetTrace(stderr);
     int status = sim::RunInstaller(m, o.words) & 0xFF;
     sim::SimSetTrace(nullptr);
     sim::SimSetRunLog(nullptr);
-    if (o.changes) std::fputs(sim::ChangesText(m.changes.List()).c_str(), stderr);
+    if (o.changes)
+        std::fputs(sim::ChangesText(m.changes.List()).c_str(), stderr);
 
     if (!o.state_file.empty() &&
         !WriteFile(o.state_file, sim::StateJson(m, status, o.changes), "state"))
         return kSimError;
-    if (!o.save_file.empty() && !WriteFile(o.save_file, sim::SavedMachineToml(m, o.save_file), "machine"))
+    if (!o.save_file.empty() &&
+        !WriteFile(o.save_file, sim::SavedMachineToml(m, o.save_file), "machine"))
         return kSimError;
-    if (before && !ReportViolations(sim::CheckRunInvariants(*before, log, status))) return kSimError;
+    if (before && !ReportViolations(sim::CheckRunInvariants(*before, log, status)))
+        return kSimError;
     return status;
 }

@@ -73,9 +73,15 @@ struct Port {
     void Write(int reg, uint8_t value);
 
     template <typename Model>
-    Model* As() { return std::get_if<Model>(&model); }
+    Model* As()
+    {
+        return std::get_if<Model>(&model);
+    }
     template <typename Model>
-    const Model* As() const { return std::get_if<Model>(&model); }
+    const Model* As() const
+    {
+        return std::get_if<Model>(&model);
+    }
 };
 
 }  // namespace sim

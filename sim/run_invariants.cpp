@@ -60,23 +60,27 @@ struct FunctionView {
     std::array<bool, PCI_BAR_COUNT> written{};
     std::vector<PortWindow> ports;
 
-    uint32_t Bar(int bar) const {
+    uint32_t Bar(int bar) const
+    {
         const int o = PciBarOffset(static_cast<uint16_t>(bar));
         return static_cast<uint32_t>(config[o]) | config[o + 1] << 8 | config[o + 2] << 16 |
                static_cast<uint32_t>(config[o + 3]) << 24;
     }
 };
 
-bool IsType0(const std::array<uint8_t, PCI_CONFIG_SIZE>& config) {
+bool IsType0(const std::array<uint8_t, PCI_CONFIG_SIZE>& config)
+{
     return (config[PCI_CFG_HEADER_TYPE] & PCI_HEADER_LAYOUT_MASK) == 0;
 }
 
 // The card's ports of a function as its layout places them behind the BARs
 // that held accepted I/O bases before the run.
-std::vector<PortWindow> CardPortWindows(const FunctionView& f, const CardLayout& layout) {
+std::vector<PortWindow> CardPortWindows(const FunctionView& f, const CardLayout& layout)
+{
     std::vector<PortWindow> places;
     for (int bar = 0; bar < PCI_BAR_COUNT; ++bar)
-        if (f.accepted_before[bar]) places.push_back({bar, 0, 0});
+        if (f.accepted_before[bar])
+            places.push_back({bar, 0, 0});
     if (places.size() == 1) {
         const int bar = places.front().bar;
         places.clear();
@@ -88,7 +92,8 @@ std::vector<PortWindow> CardPortWindows(const FunctionView& f, const CardLayout&
         if (position < static_cast<int>(places.size()))
             ports.push_back({places[position].bar, places[position].offset, size});
     };
-    for (int k = 0; k < layout.serial_count; ++k) put(layout.serial_start + k, UART_REGISTER_COUNT);
+    for (int k = 0; k < layout.serial_count; ++k)
+        put(layout.serial_start + k, UART_REGISTER_COUNT);
     for (int k = 0; k < layout.parallel_count; ++k) {
         put(layout.parallel_start + 2 * k, LPT_REGISTER_COUNT);
         put(layout.parallel_start + 2 * k + 1, LPT_ECP_BLOCK_SIZE);
@@ -96,7 +101,8 @@ std::vector<PortWindow> CardPortWindows(const FunctionView& f, const CardLayout&
     return ports;
 }
 
-FunctionView ViewOf(const PciFunction& f, uint64_t* serial_ports, uint64_t* parallel_ports) {
+FunctionView ViewOf(const PciFunction& f, uint64_t* serial_ports, uint64_t* parallel_ports)
+{
     FunctionView v;
     v.address = f.Address();
     std::copy(f.config.begin(), f.config.end(), v.config.begin());
@@ -117,7 +123,8 @@ FunctionView ViewOf(const PciFunction& f, uint64_t* serial_ports, uint64_t* para
 
 class Checker {
 public:
-    Checker(const Machine& before) {
+    Checker(const Machine& before)
+    {
         // A [[function]] before a dump function at the same address, as the
         // PCI BIOS answers.
         for (const auto* list : {&before.functions, &before.dump_functions})
@@ -127,18 +134,19 @@ public:
                                        ViewOf(f, &serial_ports_, &parallel_ports_));
     }
 
-    void Run(const RunLog& log, int exit_status) {
+    void Run(const RunLog& log, int exit_status)
+    {
         uint64_t port_accesses = 0;
         for (const RunAccess& a : log.accesses) {
             switch (a.what) {
-                case RunAccess::What::kConfigWrite: ConfigWrite(a); break;
-                case RunAccess::What::kBdaRead:
-                case RunAccess::What::kBdaWrite: BdaAccess(a); break;
-                case RunAccess::What::kIn:
-                case RunAccess::What::kOut:
-                    ++port_accesses;
-                    PortAccess(a);
-                    break;
+            case RunAccess::What::kConfigWrite: ConfigWrite(a); break;
+            case RunAccess::What::kBdaRead:
+            case RunAccess::What::kBdaWrite: BdaAccess(a); break;
+            case RunAccess::What::kIn:
+            case RunAccess::What::kOut:
+                ++port_accesses;
+                PortAccess(a);
+                break;
             }
         }
         BarsLeft();
@@ -148,17 +156,21 @@ public:
                 std::to_string(bound) + " the polling limits allow for " +
                 std::to_string(serial_ports_) + " serial and " + std::to_string(parallel_ports_) +
                 " parallel card ports");
-        if (exit_status != 0) Add("exit status " + std::to_string(exit_status) + ", not 0");
+        if (exit_status != 0)
+            Add("exit status " + std::to_string(exit_status) + ", not 0");
         Output(log.output);
     }
 
-    std::vector<std::string> Violations() {
-        if (dropped_ > 0) violations_.push_back("... and " + std::to_string(dropped_) + " more");
+    std::vector<std::string> Violations()
+    {
+        if (dropped_ > 0)
+            violations_.push_back("... and " + std::to_string(dropped_) + " more");
         return violations_;
     }
 
 private:
-    void Add(std::string message) {
+    void Add(std::string message)
+    {
         if (violations_.size() < kMaxListed) {
             violations_.push_back(std::move(message));
         } else {
@@ -166,11 +178,13 @@ private:
         }
     }
 
-    void ConfigWrite(const RunAccess& a) {
+    void ConfigWrite(const RunAccess& a)
+    {
         const std::string what = "PCI configuration write " +
                                  PciAddressText(PciAddressBus(a.where), PciAddressDevice(a.where),
                                                 PciAddressFunction(a.where)) +
-                                 " offset " + HexDigits(a.offset, 2) + " <- " + HexDigits(a.value, 2);
+                                 " offset " + HexDigits(a.offset, 2) + " <- " +
+                                 HexDigits(a.value, 2);
         auto it = functions_.find(a.where);
         if (it == functions_.end() || a.stored == kNoFunction) {
             Add(what + ": no function answers there");
@@ -178,7 +192,8 @@ private:
         }
         FunctionView& f = it->second;
         const int from_bar0 = a.offset - PCI_CFG_BASE_ADDRESS_0;
-        const bool bar_byte = a.offset >= PCI_CFG_BASE_ADDRESS_0 && a.offset < PCI_CFG_BASE_ADDRESS_END;
+        const bool bar_byte =
+            a.offset >= PCI_CFG_BASE_ADDRESS_0 && a.offset < PCI_CFG_BASE_ADDRESS_END;
         if (!f.card) {
             Add(what + ": not a card function");
         } else if (!bar_byte || from_bar0 % PCI_BAR_SIZE >= 2) {
@@ -195,13 +210,15 @@ private:
         f.config[a.offset] = static_cast<uint8_t>(a.stored);
     }
 
-    void BarsLeft() {
+    void BarsLeft()
+    {
         for (const auto& [key, f] : functions_) {
             for (int bar = 0; bar < PCI_BAR_COUNT; ++bar) {
-                if (!f.written[bar]) continue;
+                if (!f.written[bar])
+                    continue;
                 const uint32_t value = f.Bar(bar);
-                const std::string what = f.address + " BAR " + std::to_string(bar) + " left " +
-                                         HexDigits(value, 8);
+                const std::string what =
+                    f.address + " BAR " + std::to_string(bar) + " left " + HexDigits(value, 8);
                 if (!PciBarIsDecodedIo(value)) {
                     Add(what + ": not an I/O BAR in the 64 KiB I/O space");
                 } else if (value != f.bars_before[bar] &&
@@ -213,13 +230,16 @@ private:
         }
     }
 
-    static bool DecodedBefore(const FunctionView& f, uint32_t value) {
+    static bool DecodedBefore(const FunctionView& f, uint32_t value)
+    {
         for (uint32_t old : f.bars_before)
-            if (PciBarIsDecodedIo(old) && PciIoBarWindow(old) == PciIoBarWindow(value)) return true;
+            if (PciBarIsDecodedIo(old) && PciIoBarWindow(old) == PciIoBarWindow(value))
+                return true;
         return false;
     }
 
-    void BdaAccess(const RunAccess& a) {
+    void BdaAccess(const RunAccess& a)
+    {
         const bool port_word = a.where < BDA_PORT_TABLES_END && a.where % 2 == 0;
         if (!port_word)
             Add(std::string("BIOS data area ") +
@@ -232,12 +252,14 @@ private:
         uint32_t first, end;
     };
 
-    void RebuildWindows() {
+    void RebuildWindows()
+    {
         windows_.clear();
         for (const auto& [key, f] : functions_) {
             for (const PortWindow& p : f.ports) {
                 const uint32_t value = f.Bar(p.bar);
-                if (!PciBarIsDecodedIo(value)) continue;
+                if (!PciBarIsDecodedIo(value))
+                    continue;
                 const uint32_t first = PciIoBarWindow(value) + p.offset;
                 windows_.push_back({first, first + p.size});
             }
@@ -246,11 +268,14 @@ private:
         windows_dirty_ = false;
     }
 
-    void PortAccess(const RunAccess& a) {
-        if (windows_dirty_) RebuildWindows();
+    void PortAccess(const RunAccess& a)
+    {
+        if (windows_dirty_)
+            RebuildWindows();
         const uint32_t port = a.where;
         auto inside = [port](const Window& w) { return port >= w.first && port < w.end; };
-        if (last_hit_ < windows_.size() && inside(windows_[last_hit_])) return;
+        if (last_hit_ < windows_.size() && inside(windows_[last_hit_]))
+            return;
         for (size_t i = 0; i < windows_.size(); ++i) {
             if (inside(windows_[i])) {
                 last_hit_ = i;
@@ -261,10 +286,12 @@ private:
             HexDigits(port, 4) + ": outside every card port's window");
     }
 
-    void Output(const std::string& output) {
+    void Output(const std::string& output)
+    {
         for (size_t i = 0; i < output.size(); ++i) {
             const unsigned char c = static_cast<unsigned char>(output[i]);
-            if ((c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n') continue;
+            if ((c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n')
+                continue;
             Add("standard output byte " + HexDigits(c, 2) + " at " + std::to_string(i) +
                 ": not printable ASCII, CR or LF");
         }
@@ -281,13 +308,15 @@ private:
 
 }  // namespace
 
-uint64_t MaxPortAccesses(uint64_t serial_ports, uint64_t parallel_ports) {
+uint64_t MaxPortAccesses(uint64_t serial_ports, uint64_t parallel_ports)
+{
     return serial_ports * kSerialTestAccesses + parallel_ports * kParallelTestAccesses +
            kModeStepAccesses;
 }
 
 std::vector<std::string> CheckRunInvariants(const Machine& before, const RunLog& log,
-                                            int exit_status) {
+                                            int exit_status)
+{
     Checker checker(before);
     checker.Run(log, exit_status);
     return checker.Violations();

@@ -7,7 +7,8 @@
 
 namespace sim {
 
-int RunInstaller(Machine& machine, const std::vector<std::string>& words) {
+int RunInstaller(Machine& machine, const std::vector<std::string>& words)
+{
     // The installer lower-cases its words in place: hand it writable copies.
     std::vector<std::vector<char>> storage;
     storage.reserve(words.size() + 1);
@@ -16,9 +17,11 @@ int RunInstaller(Machine& machine, const std::vector<std::string>& words) {
         storage.back().push_back('\0');
     };
     keep("Tarvokin");
-    for (const std::string& w : words) keep(w);
+    for (const std::string& w : words)
+        keep(w);
     std::vector<char*> argv;
-    for (auto& s : storage) argv.push_back(s.data());
+    for (auto& s : storage)
+        argv.push_back(s.data());
     argv.push_back(nullptr);
 
     Machine* previous = SimGetMachine();

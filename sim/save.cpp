@@ -20,20 +20,25 @@ namespace sim {
 namespace {
 
 // Inserts an integer that the machine file shows in hexadecimal.
-void InsertHex(toml::table& t, std::string_view key, int64_t value) {
+void InsertHex(toml::table& t, std::string_view key, int64_t value)
+{
     t.insert(key, value);
     t.get(key)->as_integer()->flags(toml::value_flags::format_as_hexadecimal);
 }
 
-toml::array HexArray(const std::vector<int64_t>& values) {
+toml::array HexArray(const std::vector<int64_t>& values)
+{
     toml::array a;
-    for (int64_t v : values) a.push_back(v);
-    for (toml::node& n : a) n.as_integer()->flags(toml::value_flags::format_as_hexadecimal);
+    for (int64_t v : values)
+        a.push_back(v);
+    for (toml::node& n : a)
+        n.as_integer()->flags(toml::value_flags::format_as_hexadecimal);
     return a;
 }
 
 // Offsets that the named fields of a [[function]] cover.
-bool NamedFieldByte(int offset) {
+bool NamedFieldByte(int offset)
+{
     auto word = [offset](int at) { return offset == at || offset == at + 1; };
     return word(PCI_VENDOR_ID) || word(PCI_DEVICE_ID) || offset == PCI_REVISION_ID ||
            word(PCI_CLASS_DEVICE) || offset == PCI_HEADER_TYPE ||
@@ -43,7 +48,8 @@ bool NamedFieldByte(int offset) {
 }
 
 // The configuration space as the `config` key's hex dump lines.
-std::string ConfigDump(const PciFunction& f) {
+std::string ConfigDump(const PciFunction& f)
+{
     constexpr int kRow = 16;  // bytes per line, as lspci prints them
     std::string text;
     for (int row = 0; row < PCI_CONFIG_SIZE; row += kRow) {
@@ -60,8 +66,10 @@ std::string ConfigDump(const PciFunction& f) {
 }
 
 // The dump path as seen from the folder of the saved file.
-std::string DumpPathFrom(const PciBios& b, const std::string& save_path) {
-    if (fs::path(b.dump).is_absolute()) return b.dump;
+std::string DumpPathFrom(const PciBios& b, const std::string& save_path)
+{
+    if (fs::path(b.dump).is_absolute())
+        return b.dump;
     std::error_code ec;
     fs::path dump = fs::absolute(b.dump_path, ec);
     fs::path dir = fs::absolute(fs::path(save_path), ec).parent_path();
@@ -70,16 +78,20 @@ std::string DumpPathFrom(const PciBios& b, const std::string& save_path) {
     // A path that climbs all the way to the root says no more than the
     // absolute one.
     size_t depth = 0, climbs = 0;
-    for (const fs::path& part : canonical_dir.relative_path()) depth += !part.empty();
+    for (const fs::path& part : canonical_dir.relative_path())
+        depth += !part.empty();
     for (const fs::path& part : rel) {
-        if (part != "..") break;
+        if (part != "..")
+            break;
         ++climbs;
     }
-    if (rel.empty() || climbs >= depth) return dump.lexically_normal().string();
+    if (rel.empty() || climbs >= depth)
+        return dump.lexically_normal().string();
     return rel.generic_string();
 }
 
-toml::table PciBiosTable(const PciBios& b, const std::string& save_path) {
+toml::table PciBiosTable(const PciBios& b, const std::string& save_path)
+{
     toml::table t;
     t.insert("present", b.present);
     t.insert("last_bus", b.last_bus);
@@ -90,25 +102,34 @@ toml::table PciBiosTable(const PciBios& b, const std::string& save_path) {
     InsertHex(t, "signature", b.signature);
     InsertHex(t, "status", b.status);
     toml::array fail_calls;
-    if (b.fail_read_byte) fail_calls.push_back("read_byte");
-    if (b.fail_write_byte) fail_calls.push_back("write_byte");
-    if (!fail_calls.empty()) t.insert("fail_calls", std::move(fail_calls));
-    if (b.junk_registers) t.insert("junk_registers", true);
-    if (!b.dump.empty()) t.insert("dump", DumpPathFrom(b, save_path));
+    if (b.fail_read_byte)
+        fail_calls.push_back("read_byte");
+    if (b.fail_write_byte)
+        fail_calls.push_back("write_byte");
+    if (!fail_calls.empty())
+        t.insert("fail_calls", std::move(fail_calls));
+    if (b.junk_registers)
+        t.insert("junk_registers", true);
+    if (!b.dump.empty())
+        t.insert("dump", DumpPathFrom(b, save_path));
     return t;
 }
 
-toml::table BdaTable(const Machine& m) {
+toml::table BdaTable(const Machine& m)
+{
     std::vector<int64_t> com, lpt;
-    for (int16_t i = 0; i < BDA_COM_WORDS; ++i) com.push_back(m.BdaWord(BdaComOffset(i)));
-    for (int16_t i = 0; i < BDA_LPT_WORDS; ++i) lpt.push_back(m.BdaWord(BdaLptOffset(i)));
+    for (int16_t i = 0; i < BDA_COM_WORDS; ++i)
+        com.push_back(m.BdaWord(BdaComOffset(i)));
+    for (int16_t i = 0; i < BDA_LPT_WORDS; ++i)
+        lpt.push_back(m.BdaWord(BdaLptOffset(i)));
     toml::table t;
     t.insert("com", HexArray(com));
     t.insert("lpt", HexArray(lpt));
     return t;
 }
 
-toml::table PortTable(const Port& p) {
+toml::table PortTable(const Port& p)
+{
     toml::table t;
     t.insert("bar", p.bar);
     InsertHex(t, "offset", p.offset);
@@ -124,7 +145,8 @@ toml::table PortTable(const Port& p) {
               Fault{"no_dcd", &UartModel::no_dcd}, Fault{"no_cts", &UartModel::no_cts},
               Fault{"rx_always_ready", &UartModel::rx_always_ready},
               Fault{"corrupt_data", &UartModel::corrupt_data}})
-            if (u->*f.flag) t.insert(f.key, true);
+            if (u->*f.flag)
+                t.insert(f.key, true);
     } else if (const ParallelModel* l = p.As<ParallelModel>()) {
         t.insert("plug", l->loopback ? "loopback" : "none");
         InsertHex(t, "idle_status", l->idle_status);
@@ -135,7 +157,8 @@ toml::table PortTable(const Port& p) {
 }
 
 // `with_config`: the whole configuration space goes along as `config`.
-toml::table FunctionTable(const PciFunction& f, bool with_config) {
+toml::table FunctionTable(const PciFunction& f, bool with_config)
+{
     toml::table t;
     t.insert("address", f.Address());
     InsertHex(t, "vendor", f.Word(PCI_VENDOR_ID));
@@ -148,28 +171,34 @@ toml::table FunctionTable(const PciFunction& f, bool with_config) {
     t.insert("irq_line", f.config[PCI_INTERRUPT_LINE]);
     t.insert("irq_pin", f.config[PCI_INTERRUPT_PIN]);
     std::vector<int64_t> bars;
-    for (int i = 0; i < PCI_BAR_COUNT; ++i) bars.push_back(f.Bar(i));
+    for (int i = 0; i < PCI_BAR_COUNT; ++i)
+        bars.push_back(f.Bar(i));
     t.insert("bars", HexArray(bars));
 
     bool other_bytes = false;
     for (int i = 0; i < PCI_CONFIG_SIZE; ++i)
-        if (!NamedFieldByte(i) && f.config[i] != 0) other_bytes = true;
-    if (with_config || other_bytes) t.insert("config", ConfigDump(f));
+        if (!NamedFieldByte(i) && f.config[i] != 0)
+            other_bytes = true;
+    if (with_config || other_bytes)
+        t.insert("config", ConfigDump(f));
     if (f.fail_offsets.any()) {
         std::vector<int64_t> offsets;
         for (int i = 0; i < PCI_CONFIG_SIZE; ++i)
-            if (f.fail_offsets.test(static_cast<size_t>(i))) offsets.push_back(i);
+            if (f.fail_offsets.test(static_cast<size_t>(i)))
+                offsets.push_back(i);
         t.insert("fail_offsets", HexArray(offsets));
     }
     t.insert("bar_writes", f.ignore_bar_writes ? "ignore" : "accept");
     if (f.bar_sizes != decltype(f.bar_sizes){}) {
         toml::array sizes;
-        for (uint16_t size : f.bar_sizes) sizes.push_back(int64_t{size});
+        for (uint16_t size : f.bar_sizes)
+            sizes.push_back(int64_t{size});
         t.insert("bar_sizes", std::move(sizes));
     }
     if (!f.ports.empty()) {
         toml::array ports;
-        for (const Port& p : f.ports) ports.push_back(PortTable(p));
+        for (const Port& p : f.ports)
+            ports.push_back(PortTable(p));
         t.insert("port", std::move(ports));
     }
     return t;
@@ -177,18 +206,24 @@ toml::table FunctionTable(const PciFunction& f, bool with_config) {
 
 }  // namespace
 
-std::string SavedMachineToml(const Machine& m, const std::string& save_path) {
+std::string SavedMachineToml(const Machine& m, const std::string& save_path)
+{
     toml::table root;
-    if (!m.description.empty()) root.insert("description", m.description);
-    if (m.pci_bios) root.insert("pci_bios", PciBiosTable(*m.pci_bios, save_path));
+    if (!m.description.empty())
+        root.insert("description", m.description);
+    if (m.pci_bios)
+        root.insert("pci_bios", PciBiosTable(*m.pci_bios, save_path));
     root.insert("bda", BdaTable(m));
 
     // The [[function]] entries, then what the run wrote to dump functions
     // and the port hardware given to them, as entries that replace them.
     toml::array functions;
-    for (const PciFunction& f : m.functions) functions.push_back(FunctionTable(f, f.had_config));
-    for (const PciFunction* f : m.DumpFunctionsToKeep()) functions.push_back(FunctionTable(*f, true));
-    if (!functions.empty()) root.insert("function", std::move(functions));
+    for (const PciFunction& f : m.functions)
+        functions.push_back(FunctionTable(f, f.had_config));
+    for (const PciFunction* f : m.DumpFunctionsToKeep())
+        functions.push_back(FunctionTable(*f, true));
+    if (!functions.empty())
+        root.insert("function", std::move(functions));
 
     std::ostringstream out;
     out << "# The machine of " << m.path << " as a tarvokin-sim run left it.\n\n";

@@ -71,8 +71,8 @@ struct PciBios {
     bool fail_read_byte = false;   // every configuration read fails (AH = 0x81)
     bool fail_write_byte = false;  // every configuration write fails (AH = 0x81)
     bool junk_registers = false;   // undefined result bytes (CH, AL) hold junk
-    std::string dump;       // as written in the machine file ("" = none)
-    std::string dump_path;  // resolved against the machine file's folder
+    std::string dump;              // as written in the machine file ("" = none)
+    std::string dump_path;         // resolved against the machine file's folder
 };
 
 struct Counters {
@@ -89,8 +89,8 @@ inline constexpr int kBdaLptWords = BDA_LPT_WORDS;
 struct Machine {
     std::string path;  // the machine file (or dump) it came from
     std::string description;
-    std::optional<PciBios> pci_bios;  // empty = a PC without a PCI BIOS
-    std::array<uint8_t, 256> bda{};   // segment 0x40, offsets 0x00..0xFF
+    std::optional<PciBios> pci_bios;          // empty = a PC without a PCI BIOS
+    std::array<uint8_t, 256> bda{};           // segment 0x40, offsets 0x00..0xFF
     std::vector<PciFunction> functions;       // [[function]] entries, file order
     std::vector<PciFunction> dump_functions;  // domain 0 functions of the dump
     Counters counters;
@@ -126,7 +126,8 @@ private:
     struct DeviceRef {
         uint32_t slot;
         uint32_t port;
-        bool operator<(const DeviceRef& o) const {
+        bool operator<(const DeviceRef& o) const
+        {
             return slot != o.slot ? slot < o.slot : port < o.port;
         }
     };
@@ -142,7 +143,7 @@ private:
     std::string WhatAnswers(const PciFunction& f, int bar) const;
 
     size_t indexed_functions_ = SIZE_MAX, indexed_dump_ = SIZE_MAX;
-    std::vector<uint32_t> slot_by_address_;             // bus << 8 | devfn -> slot
+    std::vector<uint32_t> slot_by_address_;  // bus << 8 | devfn -> slot
     // I/O address -> devices, file order; only addresses some window holds.
     std::unordered_map<uint32_t, std::vector<DeviceRef>> io_decoder_;
 };

@@ -21,8 +21,10 @@ FILE* g_trace = nullptr;
 FILE* g_base_file = nullptr;
 RunLog* g_log = nullptr;
 
-void Log(RunAccess::What what, uint16_t where, uint8_t value) {
-    if (!g_log) return;
+void Log(RunAccess::What what, uint16_t where, uint8_t value)
+{
+    if (!g_log)
+        return;
     RunAccess a;
     a.what = what;
     a.where = where;
@@ -31,18 +33,34 @@ void Log(RunAccess::What what, uint16_t where, uint8_t value) {
 }
 
 // With no machine set the platform behaves as an empty PC.
-Machine& Current() {
+Machine& Current()
+{
     static Machine empty;
     return g_machine ? *g_machine : empty;
 }
 
 }  // namespace
 
-void SimSetMachine(Machine* machine) { g_machine = machine; }
-Machine* SimGetMachine() { return g_machine; }
-void SimSetTrace(FILE* sink) { g_trace = sink; }
-void SimSetRunLog(RunLog* log) { g_log = log; }
-RunLog* SimGetRunLog() { return g_log; }
+void SimSetMachine(Machine* machine)
+{
+    g_machine = machine;
+}
+Machine* SimGetMachine()
+{
+    return g_machine;
+}
+void SimSetTrace(FILE* sink)
+{
+    g_trace = sink;
+}
+void SimSetRunLog(RunLog* log)
+{
+    g_log = log;
+}
+RunLog* SimGetRunLog()
+{
+    return g_log;
+}
 
 }  // namespace sim
 
@@ -51,65 +69,85 @@ using sim::g_log;
 using sim::g_trace;
 using What = sim::RunAccess::What;
 
-void PlatformWriteStdout(const char* bytes, uint16_t length) {
+void PlatformWriteStdout(const char* bytes, uint16_t length)
+{
     std::fwrite(bytes, 1, length, stdout);
-    if (g_log) g_log->output.append(bytes, length);
+    if (g_log)
+        g_log->output.append(bytes, length);
 }
 
-int PlatformOpenBaseFile(const char* name) {
-    if (sim::g_base_file) std::fclose(sim::g_base_file);
+int PlatformOpenBaseFile(const char* name)
+{
+    if (sim::g_base_file)
+        std::fclose(sim::g_base_file);
     sim::g_base_file = nullptr;
     // DOS does not open a directory as a file; the host's fopen would.
     struct stat st;
-    if (::stat(name, &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+    if (::stat(name, &st) == 0 && S_ISDIR(st.st_mode))
+        return 0;
     sim::g_base_file = std::fopen(name, "rb");
     return sim::g_base_file != nullptr;
 }
 
-uint16_t PlatformReadBaseFile(char* buffer, uint16_t length) {
-    if (!sim::g_base_file) return 0;
+uint16_t PlatformReadBaseFile(char* buffer, uint16_t length)
+{
+    if (!sim::g_base_file)
+        return 0;
     return static_cast<uint16_t>(std::fread(buffer, 1, length, sim::g_base_file));
 }
 
-void PlatformCloseBaseFile() {
-    if (sim::g_base_file) std::fclose(sim::g_base_file);
+void PlatformCloseBaseFile()
+{
+    if (sim::g_base_file)
+        std::fclose(sim::g_base_file);
     sim::g_base_file = nullptr;
 }
 
-void PlatformPciBios(PciBiosRegs* regs) {
+void PlatformPciBios(PciBiosRegs* regs)
+{
     sim::Machine& m = Current();
     const PciBiosRegs before = *regs;
     sim::PciBiosCall(m, regs);
-    if (g_trace) sim::TracePciBios(g_trace, m, before, *regs);
-    if (g_log) sim::LogPciBiosCall(g_log, m, before);
+    if (g_trace)
+        sim::TracePciBios(g_trace, m, before, *regs);
+    if (g_log)
+        sim::LogPciBiosCall(g_log, m, before);
 }
 
-uint16_t PlatformReadBdaWord(uint16_t offset) {
+uint16_t PlatformReadBdaWord(uint16_t offset)
+{
     uint16_t v = Current().BdaWord(offset);
-    if (g_trace) sim::TraceBdaRead(g_trace, offset, v);
+    if (g_trace)
+        sim::TraceBdaRead(g_trace, offset, v);
     sim::Log(What::kBdaRead, offset, static_cast<uint8_t>(v));
     return v;
 }
 
-void PlatformWriteBdaWord(uint16_t offset, uint16_t value) {
+void PlatformWriteBdaWord(uint16_t offset, uint16_t value)
+{
     Current().WriteBdaWord(offset, value);
-    if (g_trace) sim::TraceBdaWrite(g_trace, offset, value);
+    if (g_trace)
+        sim::TraceBdaWrite(g_trace, offset, value);
     sim::Log(What::kBdaWrite, offset, static_cast<uint8_t>(value));
 }
 
-uint8_t PlatformInByte(uint16_t port) {
+uint8_t PlatformInByte(uint16_t port)
+{
     sim::Machine& m = Current();
     ++m.counters.io_reads;
     uint8_t v = m.In(port);
-    if (g_trace) sim::TraceIn(g_trace, port, v);
+    if (g_trace)
+        sim::TraceIn(g_trace, port, v);
     sim::Log(What::kIn, port, v);
     return v;
 }
 
-void PlatformOutByte(uint16_t port, uint8_t value) {
+void PlatformOutByte(uint16_t port, uint8_t value)
+{
     sim::Machine& m = Current();
     ++m.counters.io_writes;
     m.Out(port, value);
-    if (g_trace) sim::TraceOut(g_trace, port, value);
+    if (g_trace)
+        sim::TraceOut(g_trace, port, value);
     sim::Log(What::kOut, port, value);
 }

@@ -23,7 +23,8 @@ const uint16_t kCardVendor = 0x6A5C;
 const uint16_t kDumpBytes = 64;  // through the interrupt pin: all the machine file needs
 const uint16_t kRowBytes = 16;   // one lspci -x row
 
-bool Equal(const char* a, const char* b) {
+bool Equal(const char* a, const char* b)
+{
     while (*a != '\0' && *a == *b) {
         ++a;
         ++b;
@@ -31,24 +32,28 @@ bool Equal(const char* a, const char* b) {
     return *a == *b;
 }
 
-uint8_t ReadConfig(uint16_t address, uint16_t offset) {
+uint8_t ReadConfig(uint16_t address, uint16_t offset)
+{
     PciBiosRegs r = {PCI_READ_CONFIG_BYTE, address, 0, 0, offset, 0};
     PlatformPciBios(&r);
     return static_cast<uint8_t>(r.cx);
 }
 
-uint16_t ReadConfigWord(uint16_t address, uint16_t offset) {
+uint16_t ReadConfigWord(uint16_t address, uint16_t offset)
+{
     return static_cast<uint16_t>(ReadConfig(address, offset) |
                                  ReadConfig(address, static_cast<uint16_t>(offset + 1)) << 8);
 }
 
-uint32_t ReadBar(uint16_t address, uint16_t bar) {
+uint32_t ReadBar(uint16_t address, uint16_t bar)
+{
     uint16_t offset = PciBarOffset(bar);
     return ReadConfigWord(address, offset) |
            static_cast<uint32_t>(ReadConfigWord(address, static_cast<uint16_t>(offset + 2))) << 16;
 }
 
-bool LastBus(uint8_t* lastBus) {
+bool LastBus(uint8_t* lastBus)
+{
     PciBiosRegs r = {PCI_BIOS_PRESENT, 0, 0, 0, 0, 0};
     PlatformPciBios(&r);
     *lastBus = static_cast<uint8_t>(r.cx);
@@ -59,7 +64,8 @@ bool LastBus(uint8_t* lastBus) {
 // the installer's scan does: function 0 absent or single-function ends the
 // device.
 template <typename Fn>
-void ForEachFunction(Fn fn) {
+void ForEachFunction(Fn fn)
+{
     uint8_t lastBus = 0;
     if (!LastBus(&lastBus)) {
         Print("no PCI BIOS\n");
@@ -85,11 +91,13 @@ void ForEachFunction(Fn fn) {
     }
 }
 
-void PrintAddress(uint16_t address) {
+void PrintAddress(uint16_t address)
+{
     Print("%02x:%02x.%d", address >> 8, (address >> 3) & 0x1F, address & 7);
 }
 
-void Dump() {
+void Dump()
+{
     ForEachFunction([](uint16_t address) {
         PrintAddress(address);
         Print(" function\n");
@@ -104,7 +112,8 @@ void Dump() {
     });
 }
 
-void State() {
+void State()
+{
     Print("com");
     for (int16_t i = 0; i < BDA_COM_WORDS; ++i) {
         Print(" %04X", PlatformReadBdaWord(BdaComOffset(i)));
@@ -129,7 +138,8 @@ void State() {
 
 }  // namespace
 
-int16_t TarvokinMain(int16_t argc, char** argv) {
+int16_t TarvokinMain(int16_t argc, char** argv)
+{
     if (argc >= 2 && Equal(argv[1], "dump")) {
         Dump();
     } else if (argc >= 2 && Equal(argv[1], "state")) {

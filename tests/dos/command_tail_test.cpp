@@ -9,7 +9,8 @@
 
 namespace {
 
-std::vector<std::string> Split(std::string tail, unsigned length, int maxWords = 64) {
+std::vector<std::string> Split(std::string tail, unsigned length, int maxWords = 64)
+{
     tail.resize(200, 'Z');  // bytes beyond the tail must not be taken
     std::vector<char*> words(maxWords + 1, nullptr);
     int count = SplitCommandTail(&tail[0], length, words.data(), maxWords);
@@ -22,7 +23,8 @@ std::vector<std::string> Split(std::string tail, unsigned length, int maxWords =
 
 using Words = std::vector<std::string>;
 
-TEST(CommandTail, SplitsAtBlanksAndTabs) {
+TEST(CommandTail, SplitsAtBlanksAndTabs)
+{
     struct Case {
         const char* tail;
         unsigned length;
@@ -50,7 +52,8 @@ TEST(CommandTail, SplitsAtBlanksAndTabs) {
     }
 }
 
-TEST(CommandTail, TakesAtMost126Characters) {
+TEST(CommandTail, TakesAtMost126Characters)
+{
     std::string tail(" ");
     tail += std::string(123, 'a');  // 124 characters so far
     tail += " bcd\r";
@@ -60,7 +63,8 @@ TEST(CommandTail, TakesAtMost126Characters) {
     EXPECT_EQ(words[1], "b");
 }
 
-TEST(CommandTail, StoresNoMoreWordsThanAsked) {
+TEST(CommandTail, StoresNoMoreWordsThanAsked)
+{
     EXPECT_EQ(Split(" a b c d\r", 8, 2), (Words{"a", "b"}));
 }
 

@@ -27,7 +27,8 @@
 
 namespace {
 
-bool Equal(const char* a, const char* b) {
+bool Equal(const char* a, const char* b)
+{
     while (*a != '\0' && *a == *b) {
         ++a;
         ++b;
@@ -94,36 +95,32 @@ const FormatCase kFormatCases[] = {
     {"100%% %s", kString, 0, "done"},
 };
 
-void PrintCase(const FormatCase& c) {
+void PrintCase(const FormatCase& c)
+{
     switch (c.kind) {
-        case kInt:
-            Print(c.format, static_cast<int>(static_cast<int32_t>(c.number)),
-                  static_cast<int>(static_cast<int32_t>(c.number)),
-                  static_cast<int>(static_cast<int32_t>(c.number)));
-            break;
-        case kUnsigned:
-            Print(c.format, static_cast<unsigned>(c.number), static_cast<unsigned>(c.number),
-                  static_cast<unsigned>(c.number));
-            break;
-        case kLong:
-            Print(c.format, static_cast<long>(static_cast<int32_t>(c.number)),
-                  static_cast<long>(static_cast<int32_t>(c.number)),
-                  static_cast<long>(static_cast<int32_t>(c.number)));
-            break;
-        case kUnsignedLong:
-            Print(c.format, static_cast<unsigned long>(c.number));
-            break;
-        case kString:
-            Print(c.format, c.text, c.text, c.text);
-            break;
-        case kChar:
-            Print(c.format, static_cast<int>(c.number), static_cast<int>(c.number));
-            break;
+    case kInt:
+        Print(c.format, static_cast<int>(static_cast<int32_t>(c.number)),
+              static_cast<int>(static_cast<int32_t>(c.number)),
+              static_cast<int>(static_cast<int32_t>(c.number)));
+        break;
+    case kUnsigned:
+        Print(c.format, static_cast<unsigned>(c.number), static_cast<unsigned>(c.number),
+              static_cast<unsigned>(c.number));
+        break;
+    case kLong:
+        Print(c.format, static_cast<long>(static_cast<int32_t>(c.number)),
+              static_cast<long>(static_cast<int32_t>(c.number)),
+              static_cast<long>(static_cast<int32_t>(c.number)));
+        break;
+    case kUnsignedLong: Print(c.format, static_cast<unsigned long>(c.number)); break;
+    case kString: Print(c.format, c.text, c.text, c.text); break;
+    case kChar: Print(c.format, static_cast<int>(c.number), static_cast<int>(c.number)); break;
     }
     Print("\r\n");
 }
 
-bool PciPresent(uint8_t* lastBus, bool report = false) {
+bool PciPresent(uint8_t* lastBus, bool report = false)
+{
     PciBiosRegs r = {PCI_BIOS_PRESENT, 0, 0, 0, 0, 0};
     PlatformPciBios(&r);
     if (r.carry || r.dx != PCI_SIGNATURE_LOW || PciResultAh(&r) != PCI_SUCCESSFUL) {
@@ -139,14 +136,16 @@ bool PciPresent(uint8_t* lastBus, bool report = false) {
 }
 
 // The byte read and the BIOS's status (AH).
-uint8_t ReadConfig(uint16_t address, uint16_t offset, uint8_t* status) {
+uint8_t ReadConfig(uint16_t address, uint16_t offset, uint8_t* status)
+{
     PciBiosRegs r = {PCI_READ_CONFIG_BYTE, address, 0, 0, offset, 0};
     PlatformPciBios(&r);
     *status = PciResultAh(&r);
     return PciResultByte(&r);
 }
 
-uint8_t WriteConfig(uint16_t address, uint16_t offset, uint8_t value) {
+uint8_t WriteConfig(uint16_t address, uint16_t offset, uint8_t value)
+{
     PciBiosRegs r = {PCI_WRITE_CONFIG_BYTE, address, value, 0, offset, 0};
     PlatformPciBios(&r);
     return PciResultAh(&r);
@@ -154,13 +153,14 @@ uint8_t WriteConfig(uint16_t address, uint16_t offset, uint8_t value) {
 
 // Calls fn(address, headerRow) for every function on the buses.
 template <typename Fn>
-void ForEachFunction(uint8_t lastBus, Fn fn) {
+void ForEachFunction(uint8_t lastBus, Fn fn)
+{
     for (unsigned bus = 0; bus <= lastBus; ++bus) {
         for (unsigned device = 0; device < 32; ++device) {
             for (unsigned function = 0; function < 8; ++function) {
-                uint16_t address = PciFunctionAddress(static_cast<uint8_t>(bus),
-                                                      static_cast<uint8_t>(device),
-                                                      static_cast<uint8_t>(function));
+                uint16_t address =
+                    PciFunctionAddress(static_cast<uint8_t>(bus), static_cast<uint8_t>(device),
+                                       static_cast<uint8_t>(function));
                 uint8_t row[16];
                 uint8_t status = 0;
                 bool failed = false;
@@ -186,7 +186,8 @@ void ForEachFunction(uint8_t lastBus, Fn fn) {
     }
 }
 
-void PrintPciFunctions() {
+void PrintPciFunctions()
+{
     uint8_t lastBus = 0;
     if (!PciPresent(&lastBus)) {
         return;
@@ -205,7 +206,8 @@ void PrintPciFunctions() {
 // and into the BIOS data area's LPT3 word, reads each back and restores it.
 // The line register's offset stays in the printed text as a literal: the
 // expected output names it.
-void CheckWrites() {
+void CheckWrites()
+{
     uint8_t lastBus = 0;
     if (PciPresent(&lastBus, true)) {
         ForEachFunction(lastBus, [](uint16_t address, const uint8_t*) {
@@ -235,7 +237,8 @@ void CheckWrites() {
     }
 }
 
-int16_t ParseDecimal(const char* text) {
+int16_t ParseDecimal(const char* text)
+{
     int16_t value = 0;
     while (*text >= '0' && *text <= '9') {
         value = static_cast<int16_t>(value * 10 + (*text++ - '0'));
@@ -243,7 +246,8 @@ int16_t ParseDecimal(const char* text) {
     return value;
 }
 
-int16_t RunCheck(int16_t argc, char** argv) {
+int16_t RunCheck(int16_t argc, char** argv)
+{
     if (argc >= 2 && Equal(argv[1], "args")) {
         Print("%d words\r\n", static_cast<int>(argc));
         for (int i = 0; i < argc; ++i) {
@@ -278,7 +282,8 @@ int16_t RunCheck(int16_t argc, char** argv) {
 
 }  // namespace
 
-int16_t TarvokinMain(int16_t argc, char** argv) {
+int16_t TarvokinMain(int16_t argc, char** argv)
+{
     int16_t status = RunCheck(argc, argv);
     FlushConsole();
     return status;

@@ -18,8 +18,8 @@ struct IoAccess {
 
 std::vector<IoAccess> TraceTestRun()
 {
-    std::string command = TARVOKIN_SIM " --trace --machine " TARVOKIN_SELFTEST_MACHINE
-                          " -- -test 2>&1 >/dev/null";
+    std::string command =
+        TARVOKIN_SIM " --trace --machine " TARVOKIN_SELFTEST_MACHINE " -- -test 2>&1 >/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     std::vector<IoAccess> accesses;
     char line[256];

@@ -17,25 +17,29 @@ namespace {
 
 class BaseFile : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         old_ = fs::current_path();
         dir_ = fs::temp_directory_path() / ("tarvokin-sim-base-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
         fs::current_path(dir_);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CloseBaseFile();
         fs::current_path(old_);
         fs::remove_all(dir_);
     }
     // Every number the file yields, and whether reading stopped on a
     // failed conversion (as opposed to end of file).
-    std::vector<uint16_t> ReadAll(const std::string& text) {
+    std::vector<uint16_t> ReadAll(const std::string& text)
+    {
         std::ofstream("vlconfig.cfg") << text;
         EXPECT_EQ(OpenBaseFile("vlconfig.cfg"), 1);
         std::vector<uint16_t> numbers;
         uint16_t v = 0xAAAA;
-        while (ReadBaseNumber(&v) == 1) numbers.push_back(v);
+        while (ReadBaseNumber(&v) == 1)
+            numbers.push_back(v);
         EXPECT_EQ(ReadBaseNumber(&v), 0);
         CloseBaseFile();
         return numbers;
@@ -43,7 +47,8 @@ protected:
     fs::path old_, dir_;
 };
 
-TEST_F(BaseFile, MissingFileDoesNotOpen) {
+TEST_F(BaseFile, MissingFileDoesNotOpen)
+{
     EXPECT_EQ(OpenBaseFile("vlconfig.cfg"), 0);
     uint16_t v = 7;
     EXPECT_EQ(ReadBaseNumber(&v), 0);
@@ -52,18 +57,21 @@ TEST_F(BaseFile, MissingFileDoesNotOpen) {
 
 // DOS opens no directory as a file: the installer reports an open error,
 // not a read error.
-TEST_F(BaseFile, DirectoryDoesNotOpen) {
+TEST_F(BaseFile, DirectoryDoesNotOpen)
+{
     fs::create_directory("vlconfig.cfg");
     EXPECT_EQ(OpenBaseFile("vlconfig.cfg"), 0);
 }
 
-TEST_F(BaseFile, FourDigitHexFieldsSeparatedByWhitespace) {
+TEST_F(BaseFile, FourDigitHexFieldsSeparatedByWhitespace)
+{
     using V = std::vector<uint16_t>;
     EXPECT_EQ(ReadAll("2F8 3e8\n\n  0DEF\t278\n"), (V{0x2F8, 0x3E8, 0x0DEF, 0x278}));
-    EXPECT_EQ(ReadAll("12345"), (V{0x1234, 0x5}));     // width 4
+    EXPECT_EQ(ReadAll("12345"), (V{0x1234, 0x5}));  // width 4
 }
 
-TEST_F(BaseFile, StopsAtTextThatIsNotHex) {
+TEST_F(BaseFile, StopsAtTextThatIsNotHex)
+{
     using V = std::vector<uint16_t>;
     EXPECT_EQ(ReadAll("3F8 zz 2F8"), (V{0x3F8}));
     EXPECT_EQ(ReadAll(""), V{});

@@ -14,16 +14,19 @@ namespace {
 
 // The installer's decoding of one function. Several I/O BARs, so that no
 // single BAR is split into windows.
-std::optional<sim::CardLayout> InstallerLayout(uint16_t vendor, uint16_t device, uint16_t subsystem) {
+std::optional<sim::CardLayout> InstallerLayout(uint16_t vendor, uint16_t device, uint16_t subsystem)
+{
     FuncResources res{};
     res.g_IoBarCount = 2;
     DecodePortLayout(&res, vendor, device, subsystem);
-    if (!res.g_KnownCard) return std::nullopt;
+    if (!res.g_KnownCard)
+        return std::nullopt;
     return sim::CardLayout{res.g_SerialCount, res.g_ParallelCount, res.g_SerialBarStart,
                            res.g_ParallelBarStart};
 }
 
-TEST(CardLayout, SameAsTheInstallerForEverySubsystemId) {
+TEST(CardLayout, SameAsTheInstallerForEverySubsystemId)
+{
     struct Identity {
         uint16_t vendor, device;
     };
@@ -31,10 +34,13 @@ TEST(CardLayout, SameAsTheInstallerForEverySubsystemId) {
                         Identity{CARD_VENDOR_ID, 0x5103}, Identity{CARD_VENDOR_ID, 0x5105},
                         Identity{CARD_VENDOR_ID, 0x5106}, Identity{0x8086, 0x5102}}) {
         for (uint32_t subsystem = 0; subsystem <= 0xFFFF; ++subsystem) {
-            auto mine = sim::DecodeCardLayout(id.vendor, id.device, static_cast<uint16_t>(subsystem));
+            auto mine =
+                sim::DecodeCardLayout(id.vendor, id.device, static_cast<uint16_t>(subsystem));
             auto theirs = InstallerLayout(id.vendor, id.device, static_cast<uint16_t>(subsystem));
-            ASSERT_EQ(mine.has_value(), theirs.has_value()) << std::hex << id.device << " " << subsystem;
-            if (!mine) continue;
+            ASSERT_EQ(mine.has_value(), theirs.has_value())
+                << std::hex << id.device << " " << subsystem;
+            if (!mine)
+                continue;
             ASSERT_EQ(std::tie(mine->serial_count, mine->parallel_count, mine->serial_start,
                                mine->parallel_start),
                       std::tie(theirs->serial_count, theirs->parallel_count, theirs->serial_start,
@@ -44,7 +50,8 @@ TEST(CardLayout, SameAsTheInstallerForEverySubsystemId) {
     }
 }
 
-sim::PciFunction Card(uint16_t subsystem, std::vector<uint32_t> bars, uint8_t header_type = 0) {
+sim::PciFunction Card(uint16_t subsystem, std::vector<uint32_t> bars, uint8_t header_type = 0)
+{
     sim::PciFunction f;
     auto put_word = [&](int offset, uint16_t v) {
         f.config[offset] = static_cast<uint8_t>(v);
@@ -62,17 +69,20 @@ sim::PciFunction Card(uint16_t subsystem, std::vector<uint32_t> bars, uint8_t he
 }
 
 // "kind@bar+offset" for each device, in order.
-std::string Placed(const sim::PciFunction& f, bool loopback = false) {
+std::string Placed(const sim::PciFunction& f, bool loopback = false)
+{
     std::string text;
     for (const sim::Port& p : sim::CardPorts(f, loopback)) {
-        if (!text.empty()) text += " ";
+        if (!text.empty())
+            text += " ";
         text += std::string(sim::PortKindName(p.Kind())) + "@" + std::to_string(p.bar) + "+" +
                 std::to_string(p.offset);
     }
     return text;
 }
 
-TEST(CardLayout, DevicesBehindTheBars) {
+TEST(CardLayout, DevicesBehindTheBars)
+{
     struct Case {
         const char* name;
         sim::PciFunction f;
@@ -86,22 +96,27 @@ TEST(CardLayout, DevicesBehindTheBars) {
          Card(0x3011, {0xD001, 0xD101, 0xD201, 0xD601}), "uart@0+0 parallel@2+0 ecp@3+0"},
         {"parallel pair first", Card(0x3012, {0xD001, 0xD401, 0xD801}),
          "parallel@0+0 ecp@1+0 uart@2+0"},
-        {"single BAR split into windows", Card(0x3011, {0xF001}), "uart@0+0 parallel@0+16 ecp@0+24"},
-        {"more ports than BARs", Card(0x3004, {0xE001, 0xE101, 0xE201}), "uart@0+0 uart@1+0 uart@2+0"},
+        {"single BAR split into windows", Card(0x3011, {0xF001}),
+         "uart@0+0 parallel@0+16 ecp@0+24"},
+        {"more ports than BARs", Card(0x3004, {0xE001, 0xE101, 0xE201}),
+         "uart@0+0 uart@1+0 uart@2+0"},
         {"no I/O BAR", Card(0x3002, {0xFEB00000}), ""},
         {"header of type 1", Card(0x3002, {0xE001, 0xE101}, 0x01), ""},
         {"layout type without ports", Card(0x4002, {0xE001, 0xE101}), ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(Placed(c.f), c.placed) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(Placed(c.f), c.placed) << c.name;
 
     sim::PciFunction other = Card(0x3002, {0xE001, 0xE101});
     other.config[PCI_CFG_DEVICE_ID] = 0x06;  // 0x5106: not a card function
     EXPECT_EQ(Placed(other), "");
 }
 
-TEST(CardLayout, PlugsOnSerialAndParallelPorts) {
+TEST(CardLayout, PlugsOnSerialAndParallelPorts)
+{
     for (bool loopback : {false, true}) {
-        std::vector<sim::Port> ports = sim::CardPorts(Card(0x3011, {0xD001, 0xD101, 0xD201, 0xD601}), loopback);
+        std::vector<sim::Port> ports =
+            sim::CardPorts(Card(0x3011, {0xD001, 0xD101, 0xD201, 0xD601}), loopback);
         ASSERT_EQ(ports.size(), 3u);
         EXPECT_EQ(ports[0].As<sim::UartModel>()->loopback, loopback);
         EXPECT_EQ(ports[1].As<sim::ParallelModel>()->loopback, loopback);

@@ -35,31 +35,32 @@ protected:
     std::string Text() const { return sim::ChangesText(machine_.changes.List()); }
 };
 
-TEST_F(Changes, NothingWrittenIsNoChange) {
-    PlatformWriteBdaWord(0x00, 0x3F8);            // the value it had
+TEST_F(Changes, NothingWrittenIsNoChange)
+{
+    PlatformWriteBdaWord(0x00, 0x3F8);           // the value it had
     simtest::WriteBar16(0, 0x0A, 0, 0, 0x02F9);  // a card that keeps its BARs
     simtest::WriteBar16(0, 9, 0, 0, 0x02F9);
-    simtest::WriteBar16(0, 9, 0, 0, 0xE001);     // and back
+    simtest::WriteBar16(0, 9, 0, 0, 0xE001);  // and back
     EXPECT_TRUE(machine_.changes.List().empty());
     EXPECT_EQ(Text(), "Changes to the PC:\n  no change\n");
 }
 
-TEST_F(Changes, SummaryByKindEachInOrder) {
+TEST_F(Changes, SummaryByKindEachInOrder)
+{
     PlatformWriteBdaWord(0x02, 0x2F8);
     simtest::WriteBar16(0, 9, 0, 0, 0x02F9);  // two byte writes, one change
-    PlatformOutByte(0xD402, 0xFD);             // configuration mode, then ECP:
-    PlatformOutByte(0xD402, 0x75);             // one change
+    PlatformOutByte(0xD402, 0xFD);            // configuration mode, then ECP:
+    PlatformOutByte(0xD402, 0x75);            // one change
     PlatformWriteBdaWord(0x0A, 0x278);
     simtest::WriteBar16(0, 9, 0, 1, 0x0279);
     simtest::WriteBar16(0, 9, 0, 2, 0x0679);
-    EXPECT_EQ(Text(),
-              "Changes to the PC:\n"
-              "  00:09.0 BAR 0: E001 -> 02F9 (UART)\n"
-              "  00:09.0 BAR 1: D001 -> 0279 (parallel)\n"
-              "  00:09.0 BAR 2: D401 -> 0679 (ECP block)\n"
-              "  COM2 (40:02) 0000 -> 02F8\n"
-              "  LPT2 (40:0A) 0000 -> 0278\n"
-              "  ECR at D402 (00:09.0 BAR 2): BPP -> ECP (35 -> 75)\n");
+    EXPECT_EQ(Text(), "Changes to the PC:\n"
+                      "  00:09.0 BAR 0: E001 -> 02F9 (UART)\n"
+                      "  00:09.0 BAR 1: D001 -> 0279 (parallel)\n"
+                      "  00:09.0 BAR 2: D401 -> 0679 (ECP block)\n"
+                      "  COM2 (40:02) 0000 -> 02F8\n"
+                      "  LPT2 (40:0A) 0000 -> 0278\n"
+                      "  ECR at D402 (00:09.0 BAR 2): BPP -> ECP (35 -> 75)\n");
 
     // The state file keeps the order they happened in.
     auto state = nlohmann::ordered_json::parse(sim::StateJson(machine_, 0, true));
@@ -77,28 +78,30 @@ TEST_F(Changes, SummaryByKindEachInOrder) {
     EXPECT_FALSE(nlohmann::json::parse(sim::StateJson(machine_, 0)).contains("changes"));
 }
 
-TEST_F(Changes, RepeatedWritesToOneRegisterAreOneChangeUnlessSomethingCameBetween) {
+TEST_F(Changes, RepeatedWritesToOneRegisterAreOneChangeUnlessSomethingCameBetween)
+{
     PlatformWriteBdaWord(0x02, 0xE000);
     PlatformWriteBdaWord(0x02, 0x2F8);
     PlatformWriteBdaWord(0x04, 0x3E8);
     PlatformWriteBdaWord(0x02, 0);
-    EXPECT_EQ(Text(),
-              "Changes to the PC:\n"
-              "  COM2 (40:02) 0000 -> 02F8\n"
-              "  COM3 (40:04) 0000 -> 03E8\n"
-              "  COM2 (40:02) 02F8 -> 0000\n");
+    EXPECT_EQ(Text(), "Changes to the PC:\n"
+                      "  COM2 (40:02) 0000 -> 02F8\n"
+                      "  COM3 (40:04) 0000 -> 03E8\n"
+                      "  COM2 (40:02) 02F8 -> 0000\n");
 }
 
-TEST_F(Changes, EcrModesByName) {
+TEST_F(Changes, EcrModesByName)
+{
     uint16_t between = 0;
     for (uint8_t value : {0x15, 0x55, 0x95, 0xD5, 0xFD, 0x35}) {
         PlatformOutByte(0xD402, value);
         PlatformWriteBdaWord(0x0E, ++between);  // a change between the ECR writes
     }
     std::string text = Text();
-    for (const char* line : {"BPP -> SPP (35 -> 15)", "SPP -> PPF (15 -> 55)", "PPF -> EPP (55 -> 95)",
-                             "EPP -> mode 6 (95 -> D5)", "mode 6 -> configuration (D5 -> FD)",
-                             "configuration -> BPP (FD -> 35)", "word (40:0E) 0005 -> 0006"})
+    for (const char* line :
+         {"BPP -> SPP (35 -> 15)", "SPP -> PPF (15 -> 55)", "PPF -> EPP (55 -> 95)",
+          "EPP -> mode 6 (95 -> D5)", "mode 6 -> configuration (D5 -> FD)",
+          "configuration -> BPP (FD -> 35)", "word (40:0E) 0005 -> 0006"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
@@ -106,18 +109,21 @@ TEST_F(Changes, EcrModesByName) {
 // the [[function]] entries, kept by --save, with its new BARs.
 class DumpFunctionsWritten : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir_ = fs::temp_directory_path() / ("tarvokin-sim-changes-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         sim::SimSetMachine(nullptr);
         fs::remove_all(dir_);
     }
     fs::path dir_;
 };
 
-TEST_F(DumpFunctionsWritten, ListedAndSaved) {
+TEST_F(DumpFunctionsWritten, ListedAndSaved)
+{
     sim::Machine m = sim::LoadMachine(simtest::Fixture("dump-machine.toml"));
     sim::SimSetMachine(&m);
     simtest::WriteBar16(0, 0x1F, 0, 4, 0x0501);  // the ISA bridge of the dump
@@ -127,7 +133,8 @@ TEST_F(DumpFunctionsWritten, ListedAndSaved) {
 
     auto state = nlohmann::json::parse(sim::StateJson(m, 0));
     std::vector<std::string> listed;
-    for (const auto& f : state["functions"]) listed.push_back(f["address"]);
+    for (const auto& f : state["functions"])
+        listed.push_back(f["address"]);
     EXPECT_EQ(listed, (std::vector<std::string>{"00:09.0", "00:00.0", "00:1f.0"}));
     EXPECT_EQ(state["functions"][2]["bars"][4], 0x0501);
 

@@ -17,27 +17,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Machines(const std::string& name) { return std::string(TARVOKIN_MACHINES) + "/" + name; }
-std::string Fixture(const std::string& name) { return std::string(TARVOKIN_SIM_FIXTURES) + "/" + name; }
+std::string Machines(const std::string& name)
+{
+    return std::string(TARVOKIN_MACHINES) + "/" + name;
+}
+std::string Fixture(const std::string& name)
+{
+    return std::string(TARVOKIN_SIM_FIXTURES) + "/" + name;
+}
 
-std::string ReadText(const fs::path& p) {
+std::string ReadText(const fs::path& p)
+{
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-std::string Quote(const std::string& s) {
+std::string Quote(const std::string& s)
+{
     std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
 
 // Lines of a text.
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> Lines(const std::string& text)
+{
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
     return lines;
 }
 
@@ -49,7 +60,8 @@ struct SimRun {
 
 class Cli : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir_ = fs::temp_directory_path() /
                ("tarvokin-sim-cli-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -58,7 +70,8 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // Runs tarvokin-sim with `args` (already quoted) in the test's folder.
-    SimRun Sim(const std::string& args) {
+    SimRun Sim(const std::string& args)
+    {
         std::string cmd = "cd " + Quote(dir_.string()) + " && " + Quote(TARVOKIN_SIM_EXE) + " " +
                           args + " >out.txt 2>err.txt";
         int raw = std::system(cmd.c_str());
@@ -69,14 +82,16 @@ protected:
         return r;
     }
 
-    nlohmann::json State(const std::string& name) {
+    nlohmann::json State(const std::string& name)
+    {
         return nlohmann::json::parse(ReadText(dir_ / name));
     }
 
     fs::path dir_;
 };
 
-TEST_F(Cli, InvalidMachineFileStopsBeforeTheInstaller) {
+TEST_F(Cli, InvalidMachineFileStopsBeforeTheInstaller)
+{
     SimRun r = Sim("--machine " + Quote(Fixture("bad-machine.toml")) + " --state s.json");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
@@ -84,7 +99,8 @@ TEST_F(Cli, InvalidMachineFileStopsBeforeTheInstaller) {
     EXPECT_FALSE(fs::exists(dir_ / "s.json"));
 }
 
-TEST_F(Cli, MissingMachineOrDumpFile) {
+TEST_F(Cli, MissingMachineOrDumpFile)
+{
     SimRun r = Sim("--machine nowhere.toml");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
@@ -98,7 +114,8 @@ TEST_F(Cli, MissingMachineOrDumpFile) {
     EXPECT_NE(r.err.find("gone.lspci"), std::string::npos);
 }
 
-TEST_F(Cli, OwnUsageErrors) {
+TEST_F(Cli, OwnUsageErrors)
+{
     for (const char* args : {"--state -", "--bogus", "--machine"}) {
         SimRun r = Sim(args);
         EXPECT_EQ(r.status, 2) << args;
@@ -107,7 +124,8 @@ TEST_F(Cli, OwnUsageErrors) {
     }
 }
 
-TEST_F(Cli, DefaultMachineIsTheBundledOne) {
+TEST_F(Cli, DefaultMachineIsTheBundledOne)
+{
     SimRun implicit = Sim("");
     SimRun explicit_ = Sim("--machine " + Quote(Machines("default.toml")));
     EXPECT_EQ(implicit.status, explicit_.status);
@@ -116,7 +134,8 @@ TEST_F(Cli, DefaultMachineIsTheBundledOne) {
     EXPECT_EQ(implicit.err, "");
 }
 
-TEST_F(Cli, TraceHasOneLinePerAccessMatchingTheCounts) {
+TEST_F(Cli, TraceHasOneLinePerAccessMatchingTheCounts)
+{
     SimRun r = Sim("--trace --state s.json -- -test");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::regex line(
@@ -144,7 +163,8 @@ TEST_F(Cli, TraceHasOneLinePerAccessMatchingTheCounts) {
     EXPECT_GT(counts["bda read"], 0u);
 }
 
-TEST_F(Cli, RunEndedThroughExitStillWritesState) {
+TEST_F(Cli, RunEndedThroughExitStillWritesState)
+{
     SimRun r = Sim("--machine " + Quote(Machines("no-pci-bios.toml")) + " --state s.json");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("PCI Services Not Available\n"), std::string::npos);
@@ -155,9 +175,10 @@ TEST_F(Cli, RunEndedThroughExitStillWritesState) {
     EXPECT_EQ(s["bda"]["com"], nlohmann::json({0x3F8, 0x2F8, 0, 0}));
 }
 
-TEST_F(Cli, SecondRunStartsWhereTheFirstLeftOff) {
+TEST_F(Cli, SecondRunStartsWhereTheFirstLeftOff)
+{
     SimRun first = Sim("--machine " + Quote(Machines("multifunction.toml")) +
-                    " --state a.json --save saved.toml -- -add -remap -c:lpt2=ecp");
+                       " --state a.json --save saved.toml -- -add -remap -c:lpt2=ecp");
     ASSERT_EQ(first.status, 0) << first.err;
     nlohmann::json a = State("a.json");
     SimRun second = Sim("--machine saved.toml --state b.json");
@@ -175,32 +196,39 @@ TEST_F(Cli, SecondRunStartsWhereTheFirstLeftOff) {
 
 // Inputs that are no machine file or dump, and command lines DOS could not
 // hand over: one line saying so, exit 2, the installer not run.
-TEST_F(Cli, InputsThatCannotBeReadSaySo) {
+TEST_F(Cli, InputsThatCannotBeReadSaySo)
+{
     std::ofstream(dir_ / "dir-dump.toml") << "[pci_bios]\ndump = \"sub\"\n";
     fs::create_directories(dir_ / "sub");
-    std::ofstream(dir_ / "far-device.lspci") << "00:01.0 Ok\n00: 86 80 00 01\n00:20.0 Past the last device\n00: 5c 6a 02 51\n";
+    std::ofstream(dir_ / "far-device.lspci")
+        << "00:01.0 Ok\n00: 86 80 00 01\n00:20.0 Past the last device\n00: 5c 6a 02 51\n";
     std::ofstream(dir_ / "far-function.lspci") << "0000:00:09.8 Function 8\n00: 5c 6a 02 51\n";
     std::ofstream(dir_ / "far.toml") << "[pci_bios]\n\ndump = \"far-function.lspci\"\n";
     // A row past the configuration space, at an offset that turns negative
     // as a 32-bit int (a fuzz finding: libpci wrote outside its buffer).
-    std::ofstream(dir_ / "far-row.lspci") << "00:00.0 Host bridge\n00: 86 80 37 12\nBBBBBB10: 00 00\n";
+    std::ofstream(dir_ / "far-row.lspci")
+        << "00:00.0 Host bridge\n00: 86 80 37 12\nBBBBBB10: 00 00\n";
     // Dots inside strings and comments are no key parts.
     std::string deep_key = "a";
-    for (int i = 0; i < 100000; ++i) deep_key += ".a";
+    for (int i = 0; i < 100000; ++i)
+        deep_key += ".a";
     std::ofstream(dir_ / "deep.toml") << "description = \"a.b.c\"  # d.e.f\n\n"
                                       << deep_key << " = 1\n";
     // At the limits: inline tables nested as deep as the parser allows, each
     // under a key of 64 parts, parse (and the unknown key is the error).
     std::string key64 = "a";
-    for (int i = 1; i < 64; ++i) key64 += ".a";
+    for (int i = 1; i < 64; ++i)
+        key64 += ".a";
     std::ofstream nested(dir_ / "nested.toml");
     nested << "x = ";
-    for (int i = 0; i < 250; ++i) nested << "{" << key64 << " = ";
+    for (int i = 0; i < 250; ++i)
+        nested << "{" << key64 << " = ";
     nested << "1" << std::string(250, '}') << "\n";
     nested.close();
     const std::string words126 = [] {
         std::string w;
-        for (int i = 0; i < 42; ++i) w += " -v";  // 42 words of 2 characters: 126
+        for (int i = 0; i < 42; ++i)
+            w += " -v";  // 42 words of 2 characters: 126
         return w;
     }();
     struct Case {
@@ -211,7 +239,8 @@ TEST_F(Cli, InputsThatCannotBeReadSaySo) {
         {"--machine ''", "tarvokin-sim: --machine '': the path is empty"},
         {"--lspci ''", "tarvokin-sim: --lspci '': the path is empty"},
         {"--machine .", ".: cannot read the machine file: it is a directory, not a file"},
-        {"--machine /dev/null", "/dev/null: cannot read the machine file: it is a device, not a file"},
+        {"--machine /dev/null",
+         "/dev/null: cannot read the machine file: it is a device, not a file"},
         {"--lspci sub", "sub: cannot read the dump file: it is a directory, not a file"},
         {"--lspci /dev/null", "/dev/null: cannot read the dump file: it is a device, not a file"},
         {"--machine dir-dump.toml", "dir-dump.toml:2: dump file 'sub' ("},
@@ -241,12 +270,14 @@ TEST_F(Cli, InputsThatCannotBeReadSaySo) {
 }
 
 // A dump without its final newline reads as the same dump with it.
-TEST_F(Cli, DumpWithoutFinalNewline) {
+TEST_F(Cli, DumpWithoutFinalNewline)
+{
     std::string text = ReadText(Fixture("card-pc.lspci"));
     ASSERT_EQ(text.back(), '\n');
     std::ofstream(dir_ / "cut.lspci", std::ios::binary) << text.substr(0, text.size() - 1);
     SimRun cut = Sim("--lspci cut.lspci --state a.json -- -a -r -v");
-    SimRun whole = Sim("--lspci " + Quote(Fixture("card-pc.lspci")) + " --state b.json -- -a -r -v");
+    SimRun whole =
+        Sim("--lspci " + Quote(Fixture("card-pc.lspci")) + " --state b.json -- -a -r -v");
     ASSERT_EQ(cut.status, 0) << cut.err;
     EXPECT_EQ(cut.out, whole.out);
     EXPECT_EQ(State("a.json")["functions"], State("b.json")["functions"]);
@@ -254,7 +285,8 @@ TEST_F(Cli, DumpWithoutFinalNewline) {
 
 // ---- --lspci, --com, --lpt, --plug, --changes ---------------------------------
 
-TEST_F(Cli, LspciUsageErrorsAreOneLineAndStopTheRun) {
+TEST_F(Cli, LspciUsageErrorsAreOneLineAndStopTheRun)
+{
     const std::string dump = Quote(Fixture("card-pc.lspci"));
     struct Case {
         std::string args;
@@ -286,15 +318,15 @@ TEST_F(Cli, LspciUsageErrorsAreOneLineAndStopTheRun) {
 
 // The same PC as a dump on the command line and as a machine file: the
 // installer prints the same bytes.
-TEST_F(Cli, LspciRunsLikeTheEquivalentMachineFile) {
+TEST_F(Cli, LspciRunsLikeTheEquivalentMachineFile)
+{
     // real-pc.toml is real-pc.lspci with a card function at 00:09.0 with
     // loopback plugs; card-pc.lspci is real-pc.lspci with that function.
     const std::string card = "--lspci " + Quote(Fixture("card-pc.lspci")) + " --plug loopback";
     const std::string toml = "--machine " + Quote(Machines("real-pc.toml"));
     // real-pc.lspci alone, and a machine file of just that dump.
-    std::ofstream(dir_ / "dump-only.toml")
-        << "[pci_bios]\ndump = \"" << Machines("real-pc.lspci")
-        << "\"\n[bda]\ncom = [0x3F8]\nlpt = [0x378]\n";
+    std::ofstream(dir_ / "dump-only.toml") << "[pci_bios]\ndump = \"" << Machines("real-pc.lspci")
+                                           << "\"\n[bda]\ncom = [0x3F8]\nlpt = [0x378]\n";
     const std::string bare = "--lspci " + Quote(Machines("real-pc.lspci"));
     for (const char* words : {"-- -a -r -v", "-- -t", "", "-- -a -r -u -v", "-- -d -v"}) {
         const std::string w = words;
@@ -310,7 +342,8 @@ TEST_F(Cli, LspciRunsLikeTheEquivalentMachineFile) {
     }
 }
 
-TEST_F(Cli, BiosTablesFromTheCommandLine) {
+TEST_F(Cli, BiosTablesFromTheCommandLine)
+{
     const std::string dump = "--lspci " + Quote(Fixture("card-pc.lspci"));
     struct Case {
         const char* args;
@@ -330,19 +363,19 @@ TEST_F(Cli, BiosTablesFromTheCommandLine) {
     }
 }
 
-TEST_F(Cli, ChangesGoToStandardErrorAndTheStateFile) {
+TEST_F(Cli, ChangesGoToStandardErrorAndTheStateFile)
+{
     const std::string run = "--lspci " + Quote(Fixture("card-pc.lspci")) + " --state s.json";
     SimRun quiet = Sim(run + " -- -a -r -v");
     SimRun told = Sim(run + " --changes -- -a -r -v");
     ASSERT_EQ(told.status, 0) << told.err;
     EXPECT_EQ(told.out, quiet.out);  // standard output stays the installer's
     EXPECT_EQ(quiet.err, "");
-    EXPECT_EQ(told.err,
-              "Changes to the PC:\n"
-              "  00:09.0 BAR 0: E001 -> 02F9 (UART)\n"
-              "  00:09.0 BAR 1: E101 -> 03E9 (UART)\n"
-              "  COM2 (40:02) 0000 -> 02F8\n"
-              "  COM3 (40:04) 0000 -> 03E8\n");
+    EXPECT_EQ(told.err, "Changes to the PC:\n"
+                        "  00:09.0 BAR 0: E001 -> 02F9 (UART)\n"
+                        "  00:09.0 BAR 1: E101 -> 03E9 (UART)\n"
+                        "  COM2 (40:02) 0000 -> 02F8\n"
+                        "  COM3 (40:04) 0000 -> 03E8\n");
     nlohmann::json s = State("s.json");
     ASSERT_EQ(s["changes"].size(), 4u);
     EXPECT_EQ(s["changes"][0],
@@ -355,11 +388,12 @@ TEST_F(Cli, ChangesGoToStandardErrorAndTheStateFile) {
 
 // A dump's card function rewritten by -add -remap keeps its new BARs: in the
 // state file, in the saved machine and so in a second run.
-TEST_F(Cli, DumpFunctionsKeepWhatTheRunWrote) {
-    std::ofstream(dir_ / "m.toml") << "[pci_bios]\ndump = \"" << Fixture("card-pc.lspci")
-                                   << "\"\n[bda]\ncom = [0x3F8]\n";
-    for (const std::string& first :
-         std::vector<std::string>{"--machine m.toml", "--lspci " + Quote(Fixture("card-pc.lspci"))}) {
+TEST_F(Cli, DumpFunctionsKeepWhatTheRunWrote)
+{
+    std::ofstream(dir_ / "m.toml")
+        << "[pci_bios]\ndump = \"" << Fixture("card-pc.lspci") << "\"\n[bda]\ncom = [0x3F8]\n";
+    for (const std::string& first : std::vector<std::string>{
+             "--machine m.toml", "--lspci " + Quote(Fixture("card-pc.lspci"))}) {
         SimRun r = Sim(first + " --state a.json --save saved.toml -- -a -r");
         ASSERT_EQ(r.status, 0) << first << r.err;
         nlohmann::json a = State("a.json");

@@ -11,7 +11,8 @@ namespace {
 
 // The loopback check the installer runs on a serial port at `b`; returns
 // the verdict text it would print.
-std::string SerialLoopback(uint16_t b) {
+std::string SerialLoopback(uint16_t b)
+{
     PlatformOutByte(b + 3, 0x80);
     PlatformOutByte(b + 0, 0x02);
     PlatformOutByte(b + 1, 0x00);
@@ -24,13 +25,16 @@ std::string SerialLoopback(uint16_t b) {
         int drained = 0;
         while (PlatformInByte(b + 5) & 1) {
             PlatformInByte(b + 0);
-            if (++drained == 10000) return "LOOPBACK";
+            if (++drained == 10000)
+                return "LOOPBACK";
         }
         PlatformOutByte(b + 0, static_cast<uint8_t>(v));
         int polls = 0;
         while (!(PlatformInByte(b + 5) & 1))
-            if (++polls == 10000) return "LOOPBACK";
-        if (PlatformInByte(b + 0) != v) return "LOOPBACK";
+            if (++polls == 10000)
+                return "LOOPBACK";
+        if (PlatformInByte(b + 0) != v)
+            return "LOOPBACK";
     }
     struct Phase {
         uint8_t mcr;
@@ -48,13 +52,16 @@ std::string SerialLoopback(uint16_t b) {
     for (const Phase& p : phases) {
         PlatformOutByte(b + 4, p.mcr);
         uint8_t msr = PlatformInByte(b + 6);
-        if (((msr & p.bit1) != 0) != p.want1) return p.fail1;
-        if (((msr & p.bit2) != 0) != p.want2) return p.fail2;
+        if (((msr & p.bit1) != 0) != p.want1)
+            return p.fail1;
+        if (((msr & p.bit2) != 0) != p.want2)
+            return p.fail2;
     }
     return "PASSED";
 }
 
-std::string UartMachine(const std::string& port_keys) {
+std::string UartMachine(const std::string& port_keys)
+{
     return "[[function]]\naddress = \"00:09.0\"\nvendor = 0x6A5C\ndevice = 0x5102\n"
            "bars = [0x2F9]\n"
            "[[function.port]]\nbar = 0\nkind = \"uart\"\n" +
@@ -67,12 +74,16 @@ struct UartCase {
     const char* verdict;
 };
 
-void PrintTo(const UartCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class UartLoopbackTest : public simtest::BoundMachine,
                          public ::testing::WithParamInterface<UartCase> {};
 
-TEST_P(UartLoopbackTest, Verdict) {
+TEST_P(UartLoopbackTest, Verdict)
+{
     Bind(UartMachine(GetParam().keys));
     EXPECT_EQ(SerialLoopback(0x2F8), GetParam().verdict);
 }
@@ -94,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, UartLoopbackTest, ::testing::ValuesIn(kUartCases
 
 class Uart : public simtest::BoundMachine {};
 
-TEST_F(Uart, DivisorLatchSharesDataAndInterruptEnable) {
+TEST_F(Uart, DivisorLatchSharesDataAndInterruptEnable)
+{
     Bind(UartMachine("plug = \"loopback\"\n"));
     PlatformOutByte(0x2FB, 0x80);
     PlatformOutByte(0x2F8, 0x0C);
@@ -104,13 +116,14 @@ TEST_F(Uart, DivisorLatchSharesDataAndInterruptEnable) {
     EXPECT_EQ(PlatformInByte(0x2FB), 0x80);
     PlatformOutByte(0x2FB, 0x03);
     EXPECT_EQ(PlatformInByte(0x2FB), 0x03);
-    EXPECT_EQ(PlatformInByte(0x2F9), 0x00);  // IER, not DLM
+    EXPECT_EQ(PlatformInByte(0x2F9), 0x00);      // IER, not DLM
     EXPECT_EQ(PlatformInByte(0x2FD) & 0x01, 0);  // the divisor write sent nothing
     PlatformOutByte(0x2FB, 0x80);
     EXPECT_EQ(PlatformInByte(0x2F8), 0x0C);  // latch kept
 }
 
-TEST_F(Uart, WrittenByteArrivesAtTheNextLineStatusRead) {
+TEST_F(Uart, WrittenByteArrivesAtTheNextLineStatusRead)
+{
     Bind(UartMachine("plug = \"loopback\"\n"));
     EXPECT_EQ(PlatformInByte(0x2FD), 0x60);  // empty, transmitter idle
     PlatformOutByte(0x2F8, 0x41);
@@ -122,7 +135,8 @@ TEST_F(Uart, WrittenByteArrivesAtTheNextLineStatusRead) {
     EXPECT_EQ(PlatformInByte(0x2FD), 0x60);
 }
 
-TEST_F(Uart, FifoControlClearsReceiveFifo) {
+TEST_F(Uart, FifoControlClearsReceiveFifo)
+{
     Bind(UartMachine("plug = \"loopback\"\n"));
     PlatformOutByte(0x2F8, 0x55);
     PlatformInByte(0x2FD);
@@ -130,7 +144,8 @@ TEST_F(Uart, FifoControlClearsReceiveFifo) {
     EXPECT_EQ(PlatformInByte(0x2FD) & 1, 0);
 }
 
-TEST_F(Uart, ModemLinesThroughThePlug) {
+TEST_F(Uart, ModemLinesThroughThePlug)
+{
     Bind(UartMachine("plug = \"loopback\"\n"));
     const std::pair<uint8_t, uint8_t> cases[] = {
         {0x00, 0x00}, {0x01, 0x60}, {0x02, 0x90}, {0x03, 0xF0}, {0x0C, 0x00}};
@@ -141,7 +156,8 @@ TEST_F(Uart, ModemLinesThroughThePlug) {
     }
 }
 
-TEST_F(Uart, WithoutPlugNothingComesBack) {
+TEST_F(Uart, WithoutPlugNothingComesBack)
+{
     Bind(UartMachine("stuck_dsr = false\n"));
     PlatformOutByte(0x2FC, 0x03);
     EXPECT_EQ(PlatformInByte(0x2FE), 0x00);
@@ -149,7 +165,8 @@ TEST_F(Uart, WithoutPlugNothingComesBack) {
     EXPECT_EQ(PlatformInByte(0x2FD), 0x60);
 }
 
-TEST_F(Uart, ReceiverThatAlwaysReportsDataReadsZero) {
+TEST_F(Uart, ReceiverThatAlwaysReportsDataReadsZero)
+{
     Bind(UartMachine("rx_always_ready = true\n"));
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(PlatformInByte(0x2FD) & 1, 1);
@@ -157,12 +174,14 @@ TEST_F(Uart, ReceiverThatAlwaysReportsDataReadsZero) {
     }
 }
 
-TEST_F(Uart, StuckDsrEvenWithoutPlug) {
+TEST_F(Uart, StuckDsrEvenWithoutPlug)
+{
     Bind(UartMachine("stuck_dsr = true\n"));
     EXPECT_EQ(PlatformInByte(0x2FE), 0x20);
 }
 
-TEST_F(Uart, CorruptDataFlipsBitZero) {
+TEST_F(Uart, CorruptDataFlipsBitZero)
+{
     Bind(UartMachine("plug = \"loopback\"\ncorrupt_data = true\n"));
     PlatformOutByte(0x2F8, 0x40);
     PlatformOutByte(0x2F8, 0x41);
@@ -189,7 +208,8 @@ protected:
     void SetUp() override { Bind(kParallelCard); }
 };
 
-TEST_F(Parallel, LoopbackPlugJoinsControlToStatus) {
+TEST_F(Parallel, LoopbackPlugJoinsControlToStatus)
+{
     const uint8_t expected_high[16] = {0x30, 0x20, 0x10, 0x00, 0x70, 0x60, 0x50, 0x40,
                                        0xB0, 0xA0, 0x90, 0x80, 0xF0, 0xE0, 0xD0, 0xC0};
     for (int i = 0; i < 16; ++i) {
@@ -200,7 +220,8 @@ TEST_F(Parallel, LoopbackPlugJoinsControlToStatus) {
     }
 }
 
-TEST_F(Parallel, ControlReadsBackWithTopBitsSet) {
+TEST_F(Parallel, ControlReadsBackWithTopBitsSet)
+{
     EXPECT_EQ(PlatformInByte(0xD202), 0xC0);
     PlatformOutByte(0xD202, 0x0F);
     EXPECT_EQ(PlatformInByte(0xD202), 0xCF);
@@ -208,19 +229,22 @@ TEST_F(Parallel, ControlReadsBackWithTopBitsSet) {
     EXPECT_EQ(PlatformInByte(0xD202), 0xE4);
 }
 
-TEST_F(Parallel, DataRegisterReadsBack) {
+TEST_F(Parallel, DataRegisterReadsBack)
+{
     PlatformOutByte(0xD200, 0xA5);
     EXPECT_EQ(PlatformInByte(0xD200), 0xA5);
 }
 
-TEST_F(Parallel, WithoutPlugStatusIsIdle) {
+TEST_F(Parallel, WithoutPlugStatusIsIdle)
+{
     EXPECT_EQ(PlatformInByte(0xC001), 0x7F);
     PlatformOutByte(0xC002, 0x04);
     EXPECT_EQ(PlatformInByte(0xC001), 0x7F);
     EXPECT_EQ(PlatformInByte(0xC011), 0x87);
 }
 
-TEST_F(Parallel, EcrReadsItsValueUntilWrittenAndRecordsWrites) {
+TEST_F(Parallel, EcrReadsItsValueUntilWrittenAndRecordsWrites)
+{
     EXPECT_EQ(PlatformInByte(0xD602), 0x35);
     EXPECT_EQ(PlatformInByte(0xC022), 0x15);
     PlatformOutByte(0xD602, 0xFD);
@@ -237,7 +261,8 @@ TEST_F(Parallel, EcrReadsItsValueUntilWrittenAndRecordsWrites) {
 
 // ---- decoding ------------------------------------------------------------------------
 
-TEST_F(Parallel, DecodedRangesAndUndecodedPorts) {
+TEST_F(Parallel, DecodedRangesAndUndecodedPorts)
+{
     // A parallel port and an ECP block decode three ports each.
     PlatformOutByte(0xD202, 0x0F);
     EXPECT_EQ(PlatformInByte(0xD203), 0xFF);
@@ -250,7 +275,8 @@ TEST_F(Parallel, DecodedRangesAndUndecodedPorts) {
     EXPECT_EQ(machine_.counters.io_writes, 2u);
 }
 
-TEST_F(Uart, DecodesEightPortsFromItsOffset) {
+TEST_F(Uart, DecodesEightPortsFromItsOffset)
+{
     Bind("[[function]]\naddress = \"00:09.0\"\nvendor = 1\ndevice = 2\nbars = [0x1001]\n"
          "[[function.port]]\nbar = 0\noffset = 8\nkind = \"uart\"\n");
     PlatformOutByte(0x100F, 0x5A);  // scratch register, +7
@@ -266,12 +292,16 @@ struct BarCase {
     bool decoded;
 };
 
-void PrintTo(const BarCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BarCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class WindowFollowsBar : public simtest::BoundMachine,
                          public ::testing::WithParamInterface<BarCase> {};
 
-TEST_P(WindowFollowsBar, OnlyWhileIoBarBelow64K) {
+TEST_P(WindowFollowsBar, OnlyWhileIoBarBelow64K)
+{
     char text[256];
     std::snprintf(text, sizeof text,
                   "[[function]]\naddress = \"00:09.0\"\nvendor = 1\ndevice = 2\nbars = [0x%X]\n"
@@ -295,7 +325,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowFollowsBar, ::testing::ValuesIn(kBarCases)
 
 class Remap : public simtest::BoundMachine {};
 
-TEST_F(Remap, WindowMovesWithRewrittenBar) {
+TEST_F(Remap, WindowMovesWithRewrittenBar)
+{
     Bind("[pci_bios]\n"
          "[[function]]\naddress = \"00:09.0\"\nvendor = 0x6A5C\ndevice = 0x5102\n"
          "bars = [0xE001, 0xE101]\n"
@@ -313,7 +344,8 @@ TEST_F(Remap, WindowMovesWithRewrittenBar) {
     EXPECT_EQ(SerialLoopback(0x03E8), "PASSED");
 }
 
-TEST_F(Remap, IgnoredBarWritesKeepTheWindow) {
+TEST_F(Remap, IgnoredBarWritesKeepTheWindow)
+{
     Bind("[pci_bios]\n"
          "[[function]]\naddress = \"00:09.0\"\nvendor = 0x6A5C\ndevice = 0x5102\n"
          "bars = [0xE001]\nbar_writes = \"ignore\"\n"
@@ -323,7 +355,8 @@ TEST_F(Remap, IgnoredBarWritesKeepTheWindow) {
     EXPECT_EQ(SerialLoopback(0xE000), "PASSED");
 }
 
-TEST_F(Remap, OverlappingWindowsReadFirstWriteAll) {
+TEST_F(Remap, OverlappingWindowsReadFirstWriteAll)
+{
     Bind("[pci_bios]\n"
          "[[function]]\naddress = \"00:09.0\"\nvendor = 1\ndevice = 2\nbars = [0xE001]\n"
          "[[function.port]]\nbar = 0\nkind = \"ecp\"\necr = 0x11\n"

@@ -42,7 +42,8 @@ struct Row {
 };
 
 // A two-serial card at 00:09.0, its UARTs in BARs 0 and 1 (E000, E100).
-std::string MachineText(const Row& row) {
+std::string MachineText(const Row& row)
+{
     std::string text = std::string("[pci_bios]\n") + row.bios_keys +
                        "\n[bda]\ncom = " + row.bda_com +
                        "\n[[function]]\naddress = \"00:09.0\"\nvendor = 0x6A5C\ndevice = 0x5102\n"
@@ -50,20 +51,23 @@ std::string MachineText(const Row& row) {
                        row.function_keys + "\n";
     if (row.plug) {
         for (int bar : {0, 1})
-            text += "[[function.port]]\nbar = " + std::to_string(bar) + "\nkind = \"uart\"\nplug = \"" +
-                    row.plug + "\"\n";
+            text += "[[function.port]]\nbar = " + std::to_string(bar) +
+                    "\nkind = \"uart\"\nplug = \"" + row.plug + "\"\n";
     }
     return text;
 }
 
-std::vector<std::string> OutputLines(const std::string& out) {
+std::vector<std::string> OutputLines(const std::string& out)
+{
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < out.size()) {
         size_t end = out.find('\n', start);
-        if (end == std::string::npos) end = out.size();
+        if (end == std::string::npos)
+            end = out.size();
         std::string line = out.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         lines.push_back(line);
         start = end + 1;
     }
@@ -74,7 +78,8 @@ std::vector<std::string> OutputLines(const std::string& out) {
 // printed each verdict line whole, and left the card's BARs where the row
 // says. The machine as the run left it is passed along so that checks of the
 // run's own consistency can join here.
-void CheckRow(const Row& row, const sim::Machine& after, int status, const std::string& out) {
+void CheckRow(const Row& row, const sim::Machine& after, int status, const std::string& out)
+{
     EXPECT_EQ(status, 0);
     if (!row.bars_after.empty()) {
         EXPECT_EQ(after.functions.at(0).Bar(0), row.bars_after.at(0));
@@ -83,31 +88,49 @@ void CheckRow(const Row& row, const sim::Machine& after, int status, const std::
     const std::vector<std::string> lines = OutputLines(out);
     for (const std::string& want : row.verdict) {
         bool found = false;
-        for (const std::string& line : lines) found = found || line == want;
+        for (const std::string& line : lines)
+            found = found || line == want;
         EXPECT_TRUE(found) << "missing line: \"" << want << "\"\noutput:\n" << out;
     }
 }
 
-const std::vector<Row>& Rows() {
+const std::vector<Row>& Rows()
+{
     static const std::vector<Row> rows = {
-        {"presence check not answered", "present = false", "[0x3F8]", "", "loopback",
+        {"presence check not answered",
+         "present = false",
+         "[0x3F8]",
+         "",
+         "loopback",
          {"-add", "-v"},
          {"PCI Services Not Available"},
          {}},
-        {"configuration reads fail", "fail_calls = [\"read_byte\"]", "[]", "", "loopback",
+        {"configuration reads fail",
+         "fail_calls = [\"read_byte\"]",
+         "[]",
+         "",
+         "loopback",
          {"-add", "-remap", "-v"},
          {"No Varnel pci devices found", "No COM/LPT port found."},
          {0xE001, 0xE101}},
         // The BAR write's read-back shows the old base: the ports stay, and
         // are added, at their PCI bases.
-        {"configuration writes fail", "fail_calls = [\"write_byte\"]", "[]", "", "loopback",
+        {"configuration writes fail",
+         "fail_calls = [\"write_byte\"]",
+         "[]",
+         "",
+         "loopback",
          {"-add", "-remap", "-v"},
          {"Found Brenmark Semiconductor pci device 5102 (30026A5C) Rev00 on Bus00 Slot09    "
           "SerialPort1 left at 0xE000: the card did not take 0x03F8",
           "    SerialPort2 left at 0xE100: the card did not take 0x02F8",
           "COM1 added at E000 (IRQ 10)", "COM2 added at E100 (IRQ 10)"},
          {0xE001, 0xE101}},
-        {"junk in undefined result bytes", "junk_registers = true", "[]", "", "loopback",
+        {"junk in undefined result bytes",
+         "junk_registers = true",
+         "[]",
+         "",
+         "loopback",
          {"-add", "-remap", "-v"},
          {"Found Brenmark Semiconductor pci device 5102 (30026A5C) Rev00 on Bus00 Slot09    "
           "SerialPort1 remapped to COM1 at 0x03F8",
@@ -115,25 +138,41 @@ const std::vector<Row>& Rows() {
          {0x3F9, 0x2F9}},
         // COM1 already names the card's first UART: listed as existing,
         // reported added again, and the second UART takes COM2.
-        {"BIOS data area word at a card base", "", "[0xE000]", "", "loopback",
+        {"BIOS data area word at a card base",
+         "",
+         "[0xE000]",
+         "",
+         "loopback",
          {"-add", "-v"},
          {"COM1 exists", "COM1 added at E000 (IRQ 10)", "COM2 added at E100 (IRQ 10)"},
          {0xE001, 0xE101}},
         // With -remap the card's port moves to 3F8 and its COM1 entry with it.
-        {"BIOS data area word at a card base, remap", "", "[0xE000]", "", "loopback",
+        {"BIOS data area word at a card base, remap",
+         "",
+         "[0xE000]",
+         "",
+         "loopback",
          {"-add", "-remap", "-v"},
          {"COM1 exists",
           "Found Brenmark Semiconductor pci device 5102 (30026A5C) Rev00 on Bus00 Slot09    "
           "SerialPort1 remapped to COM1 at 0x03F8",
           "COM1 added at 3F8  (IRQ 10)", "COM2 added at 2F8  (IRQ 10)"},
          {0x3F9, 0x2F9}},
-        {"registers read 0xFF (no hardware behind the BARs)", "", "[]", "", nullptr,
+        {"registers read 0xFF (no hardware behind the BARs)",
+         "",
+         "[]",
+         "",
+         nullptr,
          {"-test"},
          {"    SerialPort1 at E000  : TEST RESULTS (LOOPBACK TEST FAILED!!)",
           "    SerialPort2 at E100  : TEST RESULTS (LOOPBACK TEST FAILED!!)"},
          {0xE001, 0xE101}},
         // As with failed writes: the card keeps E000/E100, and so do its ports.
-        {"BAR writes ignored", "", "[]", "bar_writes = \"ignore\"", "loopback",
+        {"BAR writes ignored",
+         "",
+         "[]",
+         "bar_writes = \"ignore\"",
+         "loopback",
          {"-add", "-remap", "-v"},
          {"Found Brenmark Semiconductor pci device 5102 (30026A5C) Rev00 on Bus00 Slot09    "
           "SerialPort1 left at 0xE000: the card did not take 0x03F8",
@@ -146,9 +185,11 @@ const std::vector<Row>& Rows() {
 
 class FaultMatrix : public ::testing::TestWithParam<size_t> {};
 
-TEST_P(FaultMatrix, Verdict) {
+TEST_P(FaultMatrix, Verdict)
+{
     static bool ran_a_row = false;
-    if (ran_a_row) GTEST_SKIP() << "one row per process: run the rows through ctest";
+    if (ran_a_row)
+        GTEST_SKIP() << "one row per process: run the rows through ctest";
     ran_a_row = true;
     const Row& row = Rows()[GetParam()];
     SCOPED_TRACE(row.fault);

@@ -21,19 +21,25 @@ struct BadCase {
     const char* says;  // part of the message
 };
 
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-const char* const kCard =
-    "[[function]]\n"
-    "address = \"00:09.0\"\n"
-    "vendor = 0x6A5C\n"
-    "device = 0x5102\n";
+const char* const kCard = "[[function]]\n"
+                          "address = \"00:09.0\"\n"
+                          "vendor = 0x6A5C\n"
+                          "device = 0x5102\n";
 
-std::string CardWith(const std::string& extra) { return std::string(kCard) + extra; }
+std::string CardWith(const std::string& extra)
+{
+    return std::string(kCard) + extra;
+}
 
 class LoaderRejects : public ::testing::TestWithParam<BadCase> {};
 
-TEST_P(LoaderRejects, NamesLineAndProblem) {
+TEST_P(LoaderRejects, NamesLineAndProblem)
+{
     const BadCase& c = GetParam();
     try {
         Load(c.text);
@@ -50,8 +56,9 @@ const BadCase kBadCases[] = {
     {"unknown_top_key", "descripton = \"x\"\n", 1, "unknown key 'descripton'"},
     {"unknown_bios_key", "[pci_bios]\nlast_bus = 0\nlastbus = 1\n", 3, "unknown key 'lastbus'"},
     {"unknown_bda_key", "[bda]\ncom1 = 0x3F8\n", 2, "unknown key 'com1'"},
-    {"unknown_function_key", "[[function]]\naddress = \"00:09.0\"\nvendor = 1\ndevice = 2\nirq = 5\n",
-     5, "unknown key 'irq'"},
+    {"unknown_function_key",
+     "[[function]]\naddress = \"00:09.0\"\nvendor = 1\ndevice = 2\nirq = 5\n", 5,
+     "unknown key 'irq'"},
     {"unknown_port_key",
      "[[function]]\naddress = \"00:09.0\"\nvendor = 1\ndevice = 2\n[[function.port]]\nbar = 0\n"
      "kind = \"uart\"\nplugg = \"none\"\n",
@@ -61,10 +68,10 @@ const BadCase kBadCases[] = {
      "bad address"},
     {"address_device_above_1f", "[[function]]\naddress = \"00:20.0\"\nvendor = 1\ndevice = 2\n", 2,
      "bad address"},
-    {"address_function_above_7", "[[function]]\naddress = \"00:09.8\"\nvendor = 1\ndevice = 2\n",
-     2, "bad address"},
-    {"address_with_domain", "[[function]]\naddress = \"0000:00:09.0\"\nvendor = 1\ndevice = 2\n",
-     2, "bad address"},
+    {"address_function_above_7", "[[function]]\naddress = \"00:09.8\"\nvendor = 1\ndevice = 2\n", 2,
+     "bad address"},
+    {"address_with_domain", "[[function]]\naddress = \"0000:00:09.0\"\nvendor = 1\ndevice = 2\n", 2,
+     "bad address"},
     {"address_not_hex", "[[function]]\naddress = \"0g:09.0\"\nvendor = 1\ndevice = 2\n", 2,
      "bad address"},
     {"address_not_string", "[[function]]\naddress = 9\nvendor = 1\ndevice = 2\n", 2,
@@ -78,8 +85,8 @@ const BadCase kBadCases[] = {
      5, "already defined on line 1"},
     {"function_as_plain_table", "[function]\naddress = \"00:09.0\"\n", 1, "[[function]]"},
     {"seven_bars",
-     "[[function]]\naddress = \"00:09.0\"\nvendor = 1\ndevice = 2\nbars = [1, 2, 3, 4, 5, 6, 7]\n", 5,
-     "at most 6"},
+     "[[function]]\naddress = \"00:09.0\"\nvendor = 1\ndevice = 2\nbars = [1, 2, 3, 4, 5, 6, 7]\n",
+     5, "at most 6"},
     {"bar_above_32_bits",
      "[[function]]\naddress = \"00:09.0\"\nvendor = 1\ndevice = 2\nbars = [0x100000000]\n", 5,
      "out of range"},
@@ -117,8 +124,9 @@ const BadCase kBadCases[] = {
     {"config_bad_byte",
      "[[function]]\naddress = \"00:09.0\"\nconfig = \"\"\"\n00: 5c 6a\n10: 0x1\n\"\"\"\n", 3,
      "config row 2"},
-    {"config_past_end", "[[function]]\naddress = \"00:09.0\"\nconfig = \"f8: 00 00 00 00 00 00 00 00 00\"\n",
-     3, "beyond offset 0xFF"},
+    {"config_past_end",
+     "[[function]]\naddress = \"00:09.0\"\nconfig = \"f8: 00 00 00 00 00 00 00 00 00\"\n", 3,
+     "beyond offset 0xFF"},
     {"port_kind_unknown",
      "[[function]]\naddress = \"00:09.0\"\nvendor = 1\ndevice = 2\n[[function.port]]\nbar = 0\n"
      "kind = \"serial\"\n",
@@ -163,7 +171,8 @@ const BadCase kBadCases[] = {
     // Deeper than any machine file needs; far deeper would exhaust the
     // parser's stack.
     {"key_too_deep",
-     "description = \"x.y\"\n[a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s.t.u.v.w.x.y.z.a.b.c.d.e.f.g.h.i.j.k.l."
+     "description = "
+     "\"x.y\"\n[a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s.t.u.v.w.x.y.z.a.b.c.d.e.f.g.h.i.j.k.l."
      "m.n.o.p.q.r.s.t.u.v.w.x.y.z.a.b.c.d.e.f.g.h.i.j.k.l.m]\n",
      2, "a dotted key of 65 parts; a machine file nests keys at most 64 deep"},
     {"dump_missing", "# a PC\n[pci_bios]\ndump = \"no-such.lspci\"\n", 3, "no-such.lspci"},
@@ -173,7 +182,8 @@ const BadCase kBadCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, LoaderRejects, ::testing::ValuesIn(kBadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Loader, MissingMachineFileIsAnError) {
+TEST(Loader, MissingMachineFileIsAnError)
+{
     try {
         sim::LoadMachine(Fixture("does-not-exist.toml"));
         FAIL() << "loaded";
@@ -182,8 +192,10 @@ TEST(Loader, MissingMachineFileIsAnError) {
     }
 }
 
-TEST(Loader, FunctionWithoutConfigGetsDefaultsAndNamedFields) {
-    sim::Machine m = Load(CardWith("subsystem = 0x3002\nirq_line = 10\nbars = [0xE001, 0xFFFFFFFF]\n"));
+TEST(Loader, FunctionWithoutConfigGetsDefaultsAndNamedFields)
+{
+    sim::Machine m =
+        Load(CardWith("subsystem = 0x3002\nirq_line = 10\nbars = [0xE001, 0xFFFFFFFF]\n"));
     ASSERT_EQ(m.functions.size(), 1u);
     const sim::PciFunction& f = m.functions[0];
     EXPECT_EQ(f.Word(0x00), 0x6A5C);
@@ -197,14 +209,16 @@ TEST(Loader, FunctionWithoutConfigGetsDefaultsAndNamedFields) {
     EXPECT_EQ(f.config[0x3D], 1);  // irq pin default
     EXPECT_EQ(f.Bar(0), 0xE001u);
     EXPECT_EQ(f.Bar(1), 0xFFFFFFFFu);
-    for (int i = 2; i < 6; ++i) EXPECT_EQ(f.Bar(i), 0u);
+    for (int i = 2; i < 6; ++i)
+        EXPECT_EQ(f.Bar(i), 0u);
     int nonzero = 0;
     for (int i : {0x04, 0x05, 0x06, 0x07, 0x09, 0x0C, 0x0D, 0x0F, 0x28, 0x30, 0x3E, 0x40, 0xFF})
         nonzero += f.config[i] != 0;
     EXPECT_EQ(nonzero, 0);
 }
 
-TEST(Loader, IntegersInAnyTomlForm) {
+TEST(Loader, IntegersInAnyTomlForm)
+{
     sim::Machine hex = Load(CardWith("irq_line = 0x0A\nbars = [0xE001]\n"));
     sim::Machine dec = Load(CardWith("irq_line = 10\nbars = [57345]\n"));
     sim::Machine bin = Load(CardWith("irq_line = 0b1010\nbars = [0o160001]\n"));
@@ -212,20 +226,20 @@ TEST(Loader, IntegersInAnyTomlForm) {
     EXPECT_EQ(hex.functions[0].config, bin.functions[0].config);
 }
 
-TEST(Loader, ConfigDumpWithNamedFieldsOverridingOnlyTheirBytes) {
-    sim::Machine m = Load(
-        "[[function]]\n"
-        "address = \"00:0a.1\"\n"
-        "subsystem = 0x3010\n"
-        "bars = [0xD201]\n"
-        "config = \"\"\"\n"
-        "00: 5c 6a 04 51 03 00 00 00 07 02 01 07 00 00 80 00\n"
-        "10: 01 d0 00 00 01 d4 00 00 00 00 00 00 00 00 00 00\n"
-        "20: 00 00 00 00 00 00 00 00 00 00 00 00 5c 6a 02 30\n"
-        "30: 00 00 00 00 00 00 00 00 00 00 00 00 0b 02 00 00\n"
-        "\n"
-        "c0: 01 02\n"
-        "\"\"\"\n");
+TEST(Loader, ConfigDumpWithNamedFieldsOverridingOnlyTheirBytes)
+{
+    sim::Machine m = Load("[[function]]\n"
+                          "address = \"00:0a.1\"\n"
+                          "subsystem = 0x3010\n"
+                          "bars = [0xD201]\n"
+                          "config = \"\"\"\n"
+                          "00: 5c 6a 04 51 03 00 00 00 07 02 01 07 00 00 80 00\n"
+                          "10: 01 d0 00 00 01 d4 00 00 00 00 00 00 00 00 00 00\n"
+                          "20: 00 00 00 00 00 00 00 00 00 00 00 00 5c 6a 02 30\n"
+                          "30: 00 00 00 00 00 00 00 00 00 00 00 00 0b 02 00 00\n"
+                          "\n"
+                          "c0: 01 02\n"
+                          "\"\"\"\n");
     const sim::PciFunction& f = m.functions[0];
     EXPECT_TRUE(f.had_config);
     EXPECT_EQ(f.bus, 0);
@@ -245,11 +259,13 @@ TEST(Loader, ConfigDumpWithNamedFieldsOverridingOnlyTheirBytes) {
     EXPECT_EQ(f.config[0xC2], 0x00);
 }
 
-TEST(Loader, PciBiosDefaultsAndAbsence) {
+TEST(Loader, PciBiosDefaultsAndAbsence)
+{
     sim::Machine none = Load("");
     EXPECT_FALSE(none.pci_bios.has_value());
     EXPECT_TRUE(none.functions.empty());
-    for (uint8_t b : none.bda) EXPECT_EQ(b, 0);
+    for (uint8_t b : none.bda)
+        EXPECT_EQ(b, 0);
 
     sim::Machine m = Load("[pci_bios]\n");
     ASSERT_TRUE(m.pci_bios.has_value());
@@ -263,7 +279,8 @@ TEST(Loader, PciBiosDefaultsAndAbsence) {
     EXPECT_EQ(m.pci_bios->status, 0);
 }
 
-TEST(Loader, BdaListsFillTheirWordsAndLeaveTheRestZero) {
+TEST(Loader, BdaListsFillTheirWordsAndLeaveTheRestZero)
+{
     sim::Machine m = Load("[bda]\ncom = [0x3F8, 0x2F8]\nlpt = [0, 0, 0x3BC]\n");
     EXPECT_EQ(m.BdaWord(0x00), 0x3F8);
     EXPECT_EQ(m.BdaWord(0x02), 0x2F8);
@@ -273,9 +290,11 @@ TEST(Loader, BdaListsFillTheirWordsAndLeaveTheRestZero) {
     EXPECT_EQ(m.BdaWord(0x0C), 0x3BC);
 }
 
-TEST(Loader, PortsWithDefaultsAndFaults) {
+TEST(Loader, PortsWithDefaultsAndFaults)
+{
     sim::Machine m = Load(CardWith(
-        "[[function.port]]\nbar = 1\noffset = 8\nkind = \"uart\"\nno_ri = true\ncorrupt_data = false\n"
+        "[[function.port]]\nbar = 1\noffset = 8\nkind = \"uart\"\nno_ri = true\ncorrupt_data = "
+        "false\n"
         "[[function.port]]\nbar = 2\nkind = \"parallel\"\nplug = \"loopback\"\nidle_status = 0x5F\n"
         "[[function.port]]\nbar = 3\nkind = \"ecp\"\necr = 0x15\n"));
     const auto& ports = m.functions[0].ports;
@@ -300,21 +319,25 @@ TEST(Loader, PortsWithDefaultsAndFaults) {
 
 class DumpMachine : public simtest::BoundMachine {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         machine_ = sim::LoadMachine(Fixture("dump-machine.toml"));
         sim::SimSetMachine(&machine_);
     }
 };
 
-TEST_F(DumpMachine, ReadsDomainZeroFunctionsOnly) {
+TEST_F(DumpMachine, ReadsDomainZeroFunctionsOnly)
+{
     std::vector<std::string> addresses;
-    for (const auto& f : machine_.dump_functions) addresses.push_back(f.Address());
+    for (const auto& f : machine_.dump_functions)
+        addresses.push_back(f.Address());
     // 00:09.0 is the machine file's; 0001:00:02.0 is in another domain.
     EXPECT_EQ(addresses, (std::vector<std::string>{"00:00.0", "00:1f.0"}));
     EXPECT_EQ(simtest::PciRead(0, 2, 0, 0).value, 0xFF);
 }
 
-TEST_F(DumpMachine, VerboseTextIgnoredAndFullSpaceRead) {
+TEST_F(DumpMachine, VerboseTextIgnoredAndFullSpaceRead)
+{
     EXPECT_EQ(simtest::PciRead(0, 0, 0, 0x00).value, 0x86);
     EXPECT_EQ(simtest::PciRead(0, 0, 0, 0x02).value, 0x37);
     EXPECT_EQ(simtest::PciRead(0, 0, 0, 0x2F).value, 0x56);
@@ -323,24 +346,28 @@ TEST_F(DumpMachine, VerboseTextIgnoredAndFullSpaceRead) {
     EXPECT_EQ(simtest::PciRead(0, 0, 0, 0x80).value, 0x00);
 }
 
-TEST_F(DumpMachine, ShortDumpReadsAllOnesPastItsEnd) {
+TEST_F(DumpMachine, ShortDumpReadsAllOnesPastItsEnd)
+{
     const sim::PciFunction* isa = machine_.FindFunction(0, 0x1F << 3);
     ASSERT_NE(isa, nullptr);
     EXPECT_EQ(isa->config[0x0E], 0x80);
     EXPECT_EQ(isa->config[0x3F], 0x5A);
-    for (int i = 0x40; i < 0x100; ++i) ASSERT_EQ(isa->config[i], 0xFF) << i;
+    for (int i = 0x40; i < 0x100; ++i)
+        ASSERT_EQ(isa->config[i], 0xFF) << i;
     auto r = simtest::PciRead(0, 0x1F, 0, 0x40);
     EXPECT_EQ(r.value, 0xFF);
     EXPECT_EQ(r.ah, 0);
 }
 
-TEST_F(DumpMachine, MachineFileFunctionWinsAtSharedAddress) {
+TEST_F(DumpMachine, MachineFileFunctionWinsAtSharedAddress)
+{
     EXPECT_EQ(simtest::PciRead(0, 9, 0, 0x02).value, 0x02);  // 0x5102, not the dump's 0x5101
     EXPECT_EQ(simtest::PciRead(0, 9, 0, 0x2E).value, 0x02);
     EXPECT_EQ(simtest::PciRead(0, 9, 0, 0x2F).value, 0x30);
 }
 
-TEST(Loader, DumpPathIsRelativeToTheMachineFile) {
+TEST(Loader, DumpPathIsRelativeToTheMachineFile)
+{
     fs::path dir = fs::temp_directory_path() / "tarvokin-sim-loader-test";
     fs::create_directories(dir / "sub");
     fs::copy_file(Fixture("mixed.lspci"), dir / "sub" / "pc.lspci",
@@ -353,10 +380,12 @@ TEST(Loader, DumpPathIsRelativeToTheMachineFile) {
 
 // ---- sample machines ---------------------------------------------------------
 
-TEST(SampleMachines, AllLoad) {
+TEST(SampleMachines, AllLoad)
+{
     int count = 0;
     for (const auto& entry : fs::directory_iterator(TARVOKIN_MACHINES)) {
-        if (entry.path().extension() != ".toml") continue;
+        if (entry.path().extension() != ".toml")
+            continue;
         ++count;
         sim::Machine m;
         EXPECT_NO_THROW(m = sim::LoadMachine(entry.path().string())) << entry.path();
@@ -365,7 +394,8 @@ TEST(SampleMachines, AllLoad) {
     EXPECT_GE(count, 5);
 }
 
-TEST(SampleMachines, DefaultIsTheTypicalPc) {
+TEST(SampleMachines, DefaultIsTheTypicalPc)
+{
     sim::Machine m = sim::LoadMachine(std::string(TARVOKIN_MACHINES) + "/default.toml");
     EXPECT_EQ(m.BdaWord(0x00), 0x3F8);
     EXPECT_EQ(m.BdaWord(0x08), 0x378);
@@ -389,7 +419,8 @@ TEST(SampleMachines, DefaultIsTheTypicalPc) {
     }
 }
 
-TEST(SampleMachines, RealPcCarriesItsCapturedFunctions) {
+TEST(SampleMachines, RealPcCarriesItsCapturedFunctions)
+{
     sim::Machine m = sim::LoadMachine(std::string(TARVOKIN_MACHINES) + "/real-pc.toml");
     ASSERT_FALSE(m.dump_functions.empty());
     for (const auto& f : m.dump_functions) {

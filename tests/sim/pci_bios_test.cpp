@@ -20,12 +20,16 @@ struct PresenceCase {
     uint8_t carry;
 };
 
-void PrintTo(const PresenceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PresenceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Presence : public simtest::BoundMachine,
                  public ::testing::WithParamInterface<PresenceCase> {};
 
-TEST_P(Presence, Registers) {
+TEST_P(Presence, Registers)
+{
     const PresenceCase& c = GetParam();
     Bind(c.machine);
     PciBiosRegs r{};
@@ -46,8 +50,8 @@ TEST_P(Presence, Registers) {
 
 const PresenceCase kPresenceCases[] = {
     {"defaults", "[pci_bios]\n", 0x0001, 0x0210, 0x2200, 0x4350, 0},
-    {"all_fields", "[pci_bios]\nlast_bus = 3\nmajor = 3\nminor = 0\nmechanism = 2\n", 0x0002, 0x0300,
-     0x2203, 0x4350, 0},
+    {"all_fields", "[pci_bios]\nlast_bus = 3\nmajor = 3\nminor = 0\nmechanism = 2\n", 0x0002,
+     0x0300, 0x2203, 0x4350, 0},
     {"carry_fault", "[pci_bios]\ncarry = true\n", 0x0001, 0x0210, 0x2200, 0x4350, 1},
     {"signature_fault", "[pci_bios]\nsignature = 0x4351\n", 0x0001, 0x0210, 0x2200, 0x4351, 0},
     {"status_fault", "[pci_bios]\nstatus = 0x81\n", 0x8101, 0x0210, 0x2200, 0x4350, 0},
@@ -59,28 +63,28 @@ const PresenceCase kPresenceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, Presence, ::testing::ValuesIn(kPresenceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-const char* const kOneCard =
-    "[pci_bios]\n"
-    "[[function]]\n"
-    "address = \"00:09.0\"\n"
-    "vendor = 0x6A5C\n"
-    "device = 0x5102\n"
-    "irq_line = 10\n"
-    "bars = [0xE001, 0xE101]\n"
-    "fail_offsets = [0x2C, 0x3C]\n"
-    "[[function]]\n"
-    "address = \"01:1f.7\"\n"
-    "vendor = 0x1234\n"
-    "device = 0x5678\n"
-    "bar_writes = \"ignore\"\n"
-    "bars = [0xC001]\n";
+const char* const kOneCard = "[pci_bios]\n"
+                             "[[function]]\n"
+                             "address = \"00:09.0\"\n"
+                             "vendor = 0x6A5C\n"
+                             "device = 0x5102\n"
+                             "irq_line = 10\n"
+                             "bars = [0xE001, 0xE101]\n"
+                             "fail_offsets = [0x2C, 0x3C]\n"
+                             "[[function]]\n"
+                             "address = \"01:1f.7\"\n"
+                             "vendor = 0x1234\n"
+                             "device = 0x5678\n"
+                             "bar_writes = \"ignore\"\n"
+                             "bars = [0xC001]\n";
 
 class PciBiosCalls : public simtest::BoundMachine {
 protected:
     void SetUp() override { Bind(kOneCard); }
 };
 
-TEST_F(PciBiosCalls, ReadByteOfPresentAndAbsentFunctions) {
+TEST_F(PciBiosCalls, ReadByteOfPresentAndAbsentFunctions)
+{
     auto r = PciRead(0, 9, 0, 0x00);
     EXPECT_EQ(r.value, 0x5C);
     EXPECT_EQ(r.ah, 0);
@@ -93,7 +97,8 @@ TEST_F(PciBiosCalls, ReadByteOfPresentAndAbsentFunctions) {
     }
 }
 
-TEST_F(PciBiosCalls, FailOffsetsFailReadsAndWrites) {
+TEST_F(PciBiosCalls, FailOffsetsFailReadsAndWrites)
+{
     auto r = PciRead(0, 9, 0, 0x3C);
     EXPECT_EQ(r.value, 0xFF);
     EXPECT_EQ(r.ah, 0x87);
@@ -103,12 +108,14 @@ TEST_F(PciBiosCalls, FailOffsetsFailReadsAndWrites) {
     EXPECT_EQ(PciWrite(0, 9, 0, 0x2D, 0x00), 0);
 }
 
-TEST_F(PciBiosCalls, RegisterBeyondConfigSpaceFails) {
+TEST_F(PciBiosCalls, RegisterBeyondConfigSpaceFails)
+{
     EXPECT_EQ(PciRead(0, 9, 0, 0x100).ah, 0x87);
     EXPECT_EQ(PciWrite(0, 9, 0, 0x100, 1), 0x87);
 }
 
-TEST_F(PciBiosCalls, WritesAreStoredAndReadBack) {
+TEST_F(PciBiosCalls, WritesAreStoredAndReadBack)
+{
     EXPECT_EQ(PciWrite(0, 9, 0, 0x10, 0xF9), 0);
     EXPECT_EQ(PciWrite(0, 9, 0, 0x11, 0x02), 0);
     EXPECT_EQ(PciRead(0, 9, 0, 0x10).value, 0xF9);
@@ -117,18 +124,22 @@ TEST_F(PciBiosCalls, WritesAreStoredAndReadBack) {
     EXPECT_EQ(PciRead(0, 3, 0, 0x10).value, 0xFF);
 }
 
-TEST_F(PciBiosCalls, IgnoredBarWritesKeepBarsOnly) {
-    for (int reg = 0x10; reg < 0x28; ++reg) EXPECT_EQ(PciWrite(1, 0x1F, 7, reg, 0xAA), 0) << reg;
+TEST_F(PciBiosCalls, IgnoredBarWritesKeepBarsOnly)
+{
+    for (int reg = 0x10; reg < 0x28; ++reg)
+        EXPECT_EQ(PciWrite(1, 0x1F, 7, reg, 0xAA), 0) << reg;
     const sim::PciFunction& f = machine_.functions[1];
     EXPECT_EQ(f.Bar(0), 0xC001u);
-    for (int i = 1; i < 6; ++i) EXPECT_EQ(f.Bar(i), 0u);
+    for (int i = 1; i < 6; ++i)
+        EXPECT_EQ(f.Bar(i), 0u);
     EXPECT_EQ(PciWrite(1, 0x1F, 7, 0x0F, 0x12), 0);
     EXPECT_EQ(PciWrite(1, 0x1F, 7, 0x28, 0x34), 0);
     EXPECT_EQ(f.config[0x0F], 0x12);
     EXPECT_EQ(f.config[0x28], 0x34);
 }
 
-TEST_F(PciBiosCalls, UnknownFunctionIsNotSupported) {
+TEST_F(PciBiosCalls, UnknownFunctionIsNotSupported)
+{
     PciBiosRegs r{};
     r.ax = 0xB109;  // read word: not offered
     PlatformPciBios(&r);
@@ -136,13 +147,15 @@ TEST_F(PciBiosCalls, UnknownFunctionIsNotSupported) {
     EXPECT_EQ(r.carry, 1);
 }
 
-TEST_F(PciBiosCalls, EveryCallIsCounted) {
+TEST_F(PciBiosCalls, EveryCallIsCounted)
+{
     PciBiosRegs r{};
     r.ax = 0xB101;
     PlatformPciBios(&r);
-    for (int i = 0; i < 5; ++i) PciRead(0, 9, 0, i);
-    PciRead(0, 9, 0, 0x3C);   // failed reads count too
-    PciRead(3, 0, 0, 0);      // and reads of absent functions
+    for (int i = 0; i < 5; ++i)
+        PciRead(0, 9, 0, i);
+    PciRead(0, 9, 0, 0x3C);  // failed reads count too
+    PciRead(3, 0, 0, 0);     // and reads of absent functions
     PciWrite(0, 9, 0, 0x2C, 0);
     PciWrite(0, 9, 0, 0x40, 0);
     EXPECT_EQ(machine_.counters.present, 1u);
@@ -154,7 +167,8 @@ TEST_F(PciBiosCalls, EveryCallIsCounted) {
 // define: the defined bytes stay right.
 class FaultyPciBios : public simtest::BoundMachine {};
 
-TEST_F(FaultyPciBios, FailedSubfunctionsAnswerNotSupported) {
+TEST_F(FaultyPciBios, FailedSubfunctionsAnswerNotSupported)
+{
     Bind("[pci_bios]\nfail_calls = [\"write_byte\"]\n[[function]]\naddress = \"00:09.0\"\n"
          "vendor = 0x6A5C\ndevice = 0x5102\nbars = [0xE001]\n");
     EXPECT_EQ(PciRead(0, 9, 0, 0x10).value, 0x01);
@@ -174,7 +188,8 @@ TEST_F(FaultyPciBios, FailedSubfunctionsAnswerNotSupported) {
     EXPECT_EQ(machine_.counters.read_byte, 1u);  // failed calls still count
 }
 
-TEST_F(FaultyPciBios, JunkOnlyInUndefinedBytes) {
+TEST_F(FaultyPciBios, JunkOnlyInUndefinedBytes)
+{
     Bind("[pci_bios]\nlast_bus = 3\njunk_registers = true\n[[function]]\naddress = \"00:09.0\"\n"
          "vendor = 0x6A5C\ndevice = 0x5102\n");
     PciBiosRegs r{};
@@ -200,9 +215,10 @@ TEST_F(FaultyPciBios, JunkOnlyInUndefinedBytes) {
     EXPECT_EQ(machine_.functions[0].config[0x3C], 0x0B);
 }
 
-TEST(NoPciBios, CallsAreNotAnsweredButCounted) {
-    sim::Machine m = simtest::Load(
-        "[[function]]\naddress = \"00:09.0\"\nvendor = 0x6A5C\ndevice = 0x5102\n");
+TEST(NoPciBios, CallsAreNotAnsweredButCounted)
+{
+    sim::Machine m =
+        simtest::Load("[[function]]\naddress = \"00:09.0\"\nvendor = 0x6A5C\ndevice = 0x5102\n");
     sim::SimSetMachine(&m);
     PciBiosRegs r{};
     r.ax = 0xB108;
@@ -230,7 +246,8 @@ protected:
     void SetUp() override { Bind("[bda]\ncom = [0x3F8, 0, 0x3E8, 0]\nlpt = [0x378, 0x278, 0]\n"); }
 };
 
-TEST_F(Bda, PortWordsReadAndWritten) {
+TEST_F(Bda, PortWordsReadAndWritten)
+{
     EXPECT_EQ(PlatformReadBdaWord(0x00), 0x3F8);
     EXPECT_EQ(PlatformReadBdaWord(0x02), 0);
     EXPECT_EQ(PlatformReadBdaWord(0x04), 0x3E8);
@@ -243,7 +260,8 @@ TEST_F(Bda, PortWordsReadAndWritten) {
     EXPECT_EQ(PlatformReadBdaWord(0x00), 0x3F8);  // neighbours untouched
 }
 
-TEST_F(Bda, OtherOffsetsServedFromAZeroedImage) {
+TEST_F(Bda, OtherOffsetsServedFromAZeroedImage)
+{
     EXPECT_EQ(PlatformReadBdaWord(0x10), 0);
     EXPECT_EQ(PlatformReadBdaWord(0x0E), 0);
     PlatformWriteBdaWord(0x10, 0xBEEF);
@@ -256,7 +274,8 @@ TEST_F(Bda, OtherOffsetsServedFromAZeroedImage) {
 
 // ---- trace -----------------------------------------------------------------------
 
-std::string TraceOf(void (*calls)()) {
+std::string TraceOf(void (*calls)())
+{
     FILE* f = std::tmpfile();
     sim::SimSetTrace(f);
     calls();
@@ -264,12 +283,14 @@ std::string TraceOf(void (*calls)()) {
     std::rewind(f);
     std::string text;
     char buf[256];
-    while (std::fgets(buf, sizeof buf, f)) text += buf;
+    while (std::fgets(buf, sizeof buf, f))
+        text += buf;
     std::fclose(f);
     return text;
 }
 
-TEST_F(PciBiosCalls, TraceLines) {
+TEST_F(PciBiosCalls, TraceLines)
+{
     machine_.bda[0] = 0xF8;
     machine_.bda[1] = 0x03;
     std::string text = TraceOf([] {
@@ -287,19 +308,19 @@ TEST_F(PciBiosCalls, TraceLines) {
         PlatformInByte(0x3FD);
         PlatformOutByte(0x3F8, 0x00);
     });
-    EXPECT_EQ(text,
-              "pci B101 -> AX=0001 BX=0210 CX=0000 DX=4350 CF=0\n"
-              "pci read 00:09.0 3C -> FF AH=87\n"
-              "pci read 00:09.0 3D -> 01 AH=00\n"
-              "pci write 00:09.0 10 <- F9 AH=00\n"
-              "pci B10A -> AH=81 CF=1\n"
-              "bda read 0x00 -> 0x03F8\n"
-              "bda write 0x02 <- 0x02F8\n"
-              "io in 0x03FD -> 0xFF\n"
-              "io out 0x03F8 <- 0x00\n");
+    EXPECT_EQ(text, "pci B101 -> AX=0001 BX=0210 CX=0000 DX=4350 CF=0\n"
+                    "pci read 00:09.0 3C -> FF AH=87\n"
+                    "pci read 00:09.0 3D -> 01 AH=00\n"
+                    "pci write 00:09.0 10 <- F9 AH=00\n"
+                    "pci B10A -> AH=81 CF=1\n"
+                    "bda read 0x00 -> 0x03F8\n"
+                    "bda write 0x02 <- 0x02F8\n"
+                    "io in 0x03FD -> 0xFF\n"
+                    "io out 0x03F8 <- 0x00\n");
 }
 
-TEST(NoPciBios, TraceSaysNotAnswered) {
+TEST(NoPciBios, TraceSaysNotAnswered)
+{
     sim::Machine m = simtest::Load("");
     sim::SimSetMachine(&m);
     std::string text = TraceOf([] {
@@ -310,10 +331,9 @@ TEST(NoPciBios, TraceSaysNotAnswered) {
         PciWrite(0, 9, 0, 0x10, 0x01);
     });
     sim::SimSetMachine(nullptr);
-    EXPECT_EQ(text,
-              "pci B101 -> AX=B101 BX=0000 CX=0000 DX=0000 CF=1\n"
-              "pci read 00:09.0 00 -> not answered\n"
-              "pci write 00:09.0 10 <- 01 not answered\n");
+    EXPECT_EQ(text, "pci B101 -> AX=B101 BX=0000 CX=0000 DX=0000 CF=1\n"
+                    "pci read 00:09.0 00 -> not answered\n"
+                    "pci write 00:09.0 10 <- 01 not answered\n");
 }
 
 }  // namespace

@@ -25,20 +25,24 @@ const char* const kMachine =
 
 class RunInvariants : public simtest::BoundMachine {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Bind(kMachine);
         before_ = machine_;
         sim::SimSetRunLog(&log_);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         sim::SimSetRunLog(nullptr);
         simtest::BoundMachine::TearDown();
     }
-    std::vector<std::string> Violations(int status = 0) {
+    std::vector<std::string> Violations(int status = 0)
+    {
         return sim::CheckRunInvariants(before_, log_, status);
     }
     // The one violation the run has, "" for none.
-    std::string Only(int status = 0) {
+    std::string Only(int status = 0)
+    {
         const std::vector<std::string> v = Violations(status);
         EXPECT_LE(v.size(), 1u);
         return v.empty() ? "" : v.front();
@@ -47,13 +51,16 @@ protected:
     sim::RunLog log_;
 };
 
-TEST_F(RunInvariants, PortAccessesInsideTheCardPortsWindows) {
-    for (uint16_t port : {0xE000, 0xE007, 0xD000, 0xD002, 0xD400, 0xD402}) PlatformInByte(port);
+TEST_F(RunInvariants, PortAccessesInsideTheCardPortsWindows)
+{
+    for (uint16_t port : {0xE000, 0xE007, 0xD000, 0xD002, 0xD400, 0xD402})
+        PlatformInByte(port);
     PlatformOutByte(0xD402, 0xFD);
     EXPECT_EQ(Only(), "");
 }
 
-TEST_F(RunInvariants, PortAccessesOutsideTheWindows) {
+TEST_F(RunInvariants, PortAccessesOutsideTheWindows)
+{
     struct Case {
         uint16_t port;
         const char* why;
@@ -66,13 +73,14 @@ TEST_F(RunInvariants, PortAccessesOutsideTheWindows) {
                           Case{0x03F8, "a BIOS-listed port that is not the card's"}}) {
         log_ = {};
         PlatformOutByte(c.port, 0);
-        EXPECT_EQ(Only(), "port write " + sim::HexDigits(c.port, 4) +
-                              ": outside every card port's window")
+        EXPECT_EQ(Only(),
+                  "port write " + sim::HexDigits(c.port, 4) + ": outside every card port's window")
             << c.why;
     }
 }
 
-TEST_F(RunInvariants, WindowsFollowTheBarsAsTheRunRewritesThem) {
+TEST_F(RunInvariants, WindowsFollowTheBarsAsTheRunRewritesThem)
+{
     simtest::WriteBar16(0, 9, 0, 0, 0x02F9);
     PlatformOutByte(0x02F8, 0);
     PlatformInByte(0x02FF);
@@ -81,7 +89,8 @@ TEST_F(RunInvariants, WindowsFollowTheBarsAsTheRunRewritesThem) {
     EXPECT_EQ(Only(), "port read E000: outside every card port's window");
 }
 
-TEST_F(RunInvariants, ConfigurationWritesOnlyToLowHalvesOfAcceptedCardBars) {
+TEST_F(RunInvariants, ConfigurationWritesOnlyToLowHalvesOfAcceptedCardBars)
+{
     struct Case {
         int dev;
         uint16_t offset;
@@ -99,9 +108,10 @@ TEST_F(RunInvariants, ConfigurationWritesOnlyToLowHalvesOfAcceptedCardBars) {
     };
     for (const Case& c : cases) {
         log_ = {};
-        const uint8_t same = machine_.FindFunction(0, static_cast<uint8_t>(c.dev << 3))
-                                 ? machine_.FindFunction(0, static_cast<uint8_t>(c.dev << 3))->config[c.offset]
-                                 : 0xFF;
+        const uint8_t same =
+            machine_.FindFunction(0, static_cast<uint8_t>(c.dev << 3))
+                ? machine_.FindFunction(0, static_cast<uint8_t>(c.dev << 3))->config[c.offset]
+                : 0xFF;
         simtest::PciWrite(0, c.dev, 0, c.offset, same);  // the value it holds
         const std::vector<std::string> v = Violations();
         // The write's own violation comes first.
@@ -114,7 +124,8 @@ TEST_F(RunInvariants, ConfigurationWritesOnlyToLowHalvesOfAcceptedCardBars) {
     }
 }
 
-TEST_F(RunInvariants, BarsWrittenAreLeftIoBarsOffTheMotherboardsPorts) {
+TEST_F(RunInvariants, BarsWrittenAreLeftIoBarsOffTheMotherboardsPorts)
+{
     simtest::WriteBar16(0, 9, 0, 0, 0x02F9);
     simtest::WriteBar16(0, 9, 0, 0, 0xE001);  // written back as it was
     EXPECT_EQ(Only(), "");
@@ -125,7 +136,8 @@ TEST_F(RunInvariants, BarsWrittenAreLeftIoBarsOffTheMotherboardsPorts) {
     EXPECT_EQ(Only(), "00:09.0 BAR 2 left 00000009: moved onto the motherboard's I/O below 0100");
 }
 
-TEST_F(RunInvariants, BiosDataAreaOnlyTheComAndLptWords) {
+TEST_F(RunInvariants, BiosDataAreaOnlyTheComAndLptWords)
+{
     for (uint16_t offset : {0x00, 0x06, 0x08, 0x0C}) {
         PlatformReadBdaWord(offset);
         PlatformWriteBdaWord(offset, 0);
@@ -138,14 +150,16 @@ TEST_F(RunInvariants, BiosDataAreaOnlyTheComAndLptWords) {
     EXPECT_EQ(Only(), "BIOS data area read at 40:03: not a COM or LPT word");
 }
 
-TEST_F(RunInvariants, PortAccessesBoundedByThePollingLimits) {
+TEST_F(RunInvariants, PortAccessesBoundedByThePollingLimits)
+{
     // One serial and one parallel card port: each self-test's worst case,
     // and the mode step's three accesses per LPT slot.
     const uint64_t bound = sim::MaxPortAccesses(1, 1);
-    EXPECT_EQ(bound, sim::MaxPortAccesses(1, 0) + sim::MaxPortAccesses(0, 1) -
-                         sim::MaxPortAccesses(0, 0));
+    EXPECT_EQ(bound,
+              sim::MaxPortAccesses(1, 0) + sim::MaxPortAccesses(0, 1) - sim::MaxPortAccesses(0, 0));
     EXPECT_GT(sim::MaxPortAccesses(1, 0), 256u * 3 * 10000);
-    for (uint64_t i = 0; i < bound; ++i) PlatformInByte(0xE005);
+    for (uint64_t i = 0; i < bound; ++i)
+        PlatformInByte(0xE005);
     EXPECT_EQ(Only(), "");
     PlatformInByte(0xE005);
     EXPECT_EQ(Only(), std::to_string(bound + 1) + " port accesses, more than the " +
@@ -153,7 +167,8 @@ TEST_F(RunInvariants, PortAccessesBoundedByThePollingLimits) {
                           " the polling limits allow for 1 serial and 1 parallel card ports");
 }
 
-TEST_F(RunInvariants, ExitStatusZeroAndPrintableOutput) {
+TEST_F(RunInvariants, ExitStatusZeroAndPrintableOutput)
+{
     const char text[] = "COM1 exists\r\n\tx\x7F";
     PlatformWriteStdout(text, 13);
     EXPECT_EQ(Only(), "");

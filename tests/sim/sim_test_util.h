@@ -12,16 +12,19 @@
 
 namespace simtest {
 
-inline std::string Fixture(const std::string& name) {
+inline std::string Fixture(const std::string& name)
+{
     return std::string(TARVOKIN_SIM_FIXTURES) + "/" + name;
 }
 
 // Machine text as if it were a file in the fixtures folder.
-inline sim::Machine Load(const std::string& text) {
+inline sim::Machine Load(const std::string& text)
+{
     return sim::LoadMachineText(text, Fixture("inline.toml"));
 }
 
-inline uint16_t Bx(int bus, int dev, int fn) {
+inline uint16_t Bx(int bus, int dev, int fn)
+{
     return static_cast<uint16_t>(bus << 8 | dev << 3 | fn);
 }
 
@@ -31,7 +34,8 @@ struct ByteResult {
     uint8_t carry;
 };
 
-inline ByteResult PciRead(int bus, int dev, int fn, uint16_t reg) {
+inline ByteResult PciRead(int bus, int dev, int fn, uint16_t reg)
+{
     PciBiosRegs r{};
     r.ax = 0xB108;
     r.bx = Bx(bus, dev, fn);
@@ -40,7 +44,8 @@ inline ByteResult PciRead(int bus, int dev, int fn, uint16_t reg) {
     return {static_cast<uint8_t>(r.cx), static_cast<uint8_t>(r.ax >> 8), r.carry};
 }
 
-inline uint8_t PciWrite(int bus, int dev, int fn, uint16_t reg, uint8_t value) {
+inline uint8_t PciWrite(int bus, int dev, int fn, uint16_t reg, uint8_t value)
+{
     PciBiosRegs r{};
     r.ax = 0xB10B;
     r.bx = Bx(bus, dev, fn);
@@ -52,7 +57,8 @@ inline uint8_t PciWrite(int bus, int dev, int fn, uint16_t reg, uint8_t value) {
 
 // Rewrites the low 16 bits of a BAR the way the installer does: two byte
 // writes.
-inline void WriteBar16(int bus, int dev, int fn, int bar, uint16_t value) {
+inline void WriteBar16(int bus, int dev, int fn, int bar, uint16_t value)
+{
     PciWrite(bus, dev, fn, static_cast<uint16_t>(0x10 + 4 * bar), static_cast<uint8_t>(value));
     PciWrite(bus, dev, fn, static_cast<uint16_t>(0x11 + 4 * bar), static_cast<uint8_t>(value >> 8));
 }
@@ -60,11 +66,13 @@ inline void WriteBar16(int bus, int dev, int fn, int bar, uint16_t value) {
 // A test whose machine the platform functions act on.
 class BoundMachine : public ::testing::Test {
 protected:
-    void Bind(const std::string& text) {
+    void Bind(const std::string& text)
+    {
         machine_ = Load(text);
         sim::SimSetMachine(&machine_);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         sim::SimSetMachine(nullptr);
         sim::SimSetTrace(nullptr);
     }

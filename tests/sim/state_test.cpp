@@ -70,14 +70,15 @@ const char* const kMachine =
 
 // The machine after a run of the kind the installer makes: ports moved,
 // BIOS data area words written, the ECR programmed.
-void ActOn(sim::Machine& m) {
+void ActOn(sim::Machine& m)
+{
     sim::SimSetMachine(&m);
     PciBiosRegs r{};
     r.ax = 0xB101;
     PlatformPciBios(&r);
     simtest::WriteBar16(0, 9, 0, 0, 0x02F9);
     simtest::WriteBar16(0, 9, 0, 1, 0x03E9);
-    simtest::PciWrite(0, 9, 0, 0x40, 0x77);  // a byte outside the named fields
+    simtest::PciWrite(0, 9, 0, 0x40, 0x77);      // a byte outside the named fields
     simtest::WriteBar16(2, 0x1F, 7, 0, 0x0379);  // ignored
     PlatformWriteBdaWord(0x02, 0x2F8);
     PlatformWriteBdaWord(0x04, 0x3E8);
@@ -89,7 +90,8 @@ void ActOn(sim::Machine& m) {
     sim::SimSetMachine(nullptr);
 }
 
-TEST(StateJson, ShapeAndValues) {
+TEST(StateJson, ShapeAndValues)
+{
     sim::Machine m = simtest::Load(kMachine);
     ActOn(m);
     std::string text = sim::StateJson(m, 3);
@@ -99,7 +101,8 @@ TEST(StateJson, ShapeAndValues) {
     auto state = nlohmann::ordered_json::parse(text);
 
     std::vector<std::string> keys;
-    for (auto& [k, v] : state.items()) keys.push_back(k);
+    for (auto& [k, v] : state.items())
+        keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"exit_status", "bda", "functions", "ecr",
                                               "pci_bios_calls", "io"}));
     auto expected = nlohmann::ordered_json::parse(R"({
@@ -117,7 +120,8 @@ TEST(StateJson, ShapeAndValues) {
     EXPECT_EQ(state["ecr"][0].begin().key(), "address");
 }
 
-TEST(StateJson, EmptyMachine) {
+TEST(StateJson, EmptyMachine)
+{
     sim::Machine m = simtest::Load("");
     auto state = nlohmann::json::parse(sim::StateJson(m, 0));
     EXPECT_EQ(state["functions"], nlohmann::json::array());
@@ -126,7 +130,8 @@ TEST(StateJson, EmptyMachine) {
     EXPECT_EQ(state["bda"]["lpt"], nlohmann::json({0, 0, 0}));
 }
 
-std::string ReadText(const fs::path& p) {
+std::string ReadText(const fs::path& p)
+{
     std::ifstream in(p);
     std::ostringstream s;
     s << in.rdbuf();
@@ -134,7 +139,8 @@ std::string ReadText(const fs::path& p) {
 }
 
 // The same device with the same settings (registers and writes aside).
-void ExpectSameDevice(const sim::Port& a, const sim::Port& b) {
+void ExpectSameDevice(const sim::Port& a, const sim::Port& b)
+{
     EXPECT_EQ(std::tie(a.bar, a.offset), std::tie(b.bar, b.offset));
     ASSERT_EQ(a.Kind(), b.Kind());
     if (const auto* ua = a.As<sim::UartModel>()) {
@@ -153,13 +159,15 @@ void ExpectSameDevice(const sim::Port& a, const sim::Port& b) {
 
 class SaveRoundTrip : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir_ = fs::temp_directory_path() / ("tarvokin-sim-save-" + std::to_string(::getpid()));
         fs::create_directories(dir_ / "elsewhere");
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    sim::Machine SaveAndReload(const sim::Machine& m, const fs::path& where) {
+    sim::Machine SaveAndReload(const sim::Machine& m, const fs::path& where)
+    {
         std::ofstream(where) << sim::SavedMachineToml(m, where.string());
         return sim::LoadMachine(where.string());
     }
@@ -167,7 +175,8 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(SaveRoundTrip, SavedMachineDescribesTheMachineAsLeft) {
+TEST_F(SaveRoundTrip, SavedMachineDescribesTheMachineAsLeft)
+{
     sim::Machine before = simtest::Load(kMachine);
     ActOn(before);
     // Saved in another folder: the dump path must still resolve.
@@ -218,9 +227,11 @@ TEST_F(SaveRoundTrip, SavedMachineDescribesTheMachineAsLeft) {
     EXPECT_EQ(body(sim::SavedMachineToml(after, saved.string())), body(ReadText(saved)));
 }
 
-TEST_F(SaveRoundTrip, PciBiosFaultsKept) {
-    for (const char* faults : {"fail_calls = [\"read_byte\", \"write_byte\"]\njunk_registers = true\n",
-                               "fail_calls = [\"write_byte\"]\n", ""}) {
+TEST_F(SaveRoundTrip, PciBiosFaultsKept)
+{
+    for (const char* faults :
+         {"fail_calls = [\"read_byte\", \"write_byte\"]\njunk_registers = true\n",
+          "fail_calls = [\"write_byte\"]\n", ""}) {
         sim::Machine before = simtest::Load(std::string("[pci_bios]\n") + faults);
         sim::Machine after = SaveAndReload(before, dir_ / "saved.toml");
         const sim::PciBios& a = *after.pci_bios;
@@ -231,7 +242,8 @@ TEST_F(SaveRoundTrip, PciBiosFaultsKept) {
     }
 }
 
-TEST_F(SaveRoundTrip, SecondRunStartsFromTheSavedMachine) {
+TEST_F(SaveRoundTrip, SecondRunStartsFromTheSavedMachine)
+{
     sim::Machine first = sim::LoadMachine(std::string(TARVOKIN_MACHINES) + "/default.toml");
     sim::SimSetMachine(&first);
     simtest::WriteBar16(0, 9, 0, 0, 0x02F9);
@@ -247,7 +259,8 @@ TEST_F(SaveRoundTrip, SecondRunStartsFromTheSavedMachine) {
     sim::SimSetMachine(nullptr);
 }
 
-TEST_F(SaveRoundTrip, MachineWithoutPciBiosOrFunctions) {
+TEST_F(SaveRoundTrip, MachineWithoutPciBiosOrFunctions)
+{
     sim::Machine m = simtest::Load("[bda]\nlpt = [0x3BC]\n");
     sim::Machine again = SaveAndReload(m, dir_ / "bare.toml");
     EXPECT_FALSE(again.pci_bios.has_value());
@@ -255,23 +268,24 @@ TEST_F(SaveRoundTrip, MachineWithoutPciBiosOrFunctions) {
     EXPECT_EQ(again.BdaWord(0x08), 0x3BC);
 }
 
-TEST_F(SaveRoundTrip, RelativeDumpPathRewrittenForTheSavedFile) {
+TEST_F(SaveRoundTrip, RelativeDumpPathRewrittenForTheSavedFile)
+{
     fs::create_directories(dir_ / "machines");
     fs::create_directories(dir_ / "saves" / "deeper");
     fs::copy_file(simtest::Fixture("mixed.lspci"), dir_ / "machines" / "pc.lspci");
     std::ofstream(dir_ / "machines" / "m.toml") << "[pci_bios]\ndump = \"pc.lspci\"\n";
     sim::Machine m = sim::LoadMachine((dir_ / "machines" / "m.toml").string());
     for (const char* where : {"saves/deeper/s.toml", "machines/s.toml"}) {
-        std::string expected = std::string(where).rfind("saves", 0) == 0
-                                   ? "../../machines/pc.lspci"
-                                   : "pc.lspci";
+        std::string expected =
+            std::string(where).rfind("saves", 0) == 0 ? "../../machines/pc.lspci" : "pc.lspci";
         sim::Machine again = SaveAndReload(m, dir_ / where);
         EXPECT_EQ(again.pci_bios->dump, expected);
         EXPECT_EQ(again.dump_functions.size(), 3u);
     }
 }
 
-TEST_F(SaveRoundTrip, AbsoluteDumpPathStaysAbsolute) {
+TEST_F(SaveRoundTrip, AbsoluteDumpPathStaysAbsolute)
+{
     std::string dump = fs::absolute(simtest::Fixture("mixed.lspci")).string();
     sim::Machine m = simtest::Load("[pci_bios]\ndump = \"" + dump + "\"\n");
     EXPECT_EQ(SaveAndReload(m, dir_ / "abs.toml").pci_bios->dump, dump);

@@ -100,5 +100,8 @@ void PlatformWriteBdaWord(uint16_t offset, uint16_t value)
     g_Fake.bda[offset / 2] = value;
 }
 
-uint8_t PlatformInByte(uint16_t) { return 0xFF; }
+uint8_t PlatformInByte(uint16_t)
+{
+    return 0xFF;
+}
 void PlatformOutByte(uint16_t, uint8_t) {}

@@ -27,7 +27,7 @@ struct FakeMachine {
     uint8_t lastBus = 0;
     // Configuration space by BX (bus << 8 | devfn); absent functions read 0xFF.
     std::map<uint16_t, std::vector<uint8_t>> config;
-    std::set<std::pair<uint16_t, uint16_t>> failing;  // (BX, register): reads and writes
+    std::set<std::pair<uint16_t, uint16_t>> failing;        // (BX, register): reads and writes
     std::set<std::pair<uint16_t, uint16_t>> failingWrites;  // writes only; reads succeed
     // Bits of a register that writes leave as they are: a BAR's size bits,
     // or 0xFF for a card that keeps the register.

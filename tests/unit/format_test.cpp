@@ -18,11 +18,13 @@
 
 namespace {
 
-void AppendChar(char c, void* context) {
+void AppendChar(char c, void* context)
+{
     static_cast<std::string*>(context)->push_back(c);
 }
 
-std::string Ours(const char* format, ...) {
+std::string Ours(const char* format, ...)
+{
     std::string out;
     va_list args;
     va_start(args, format);
@@ -31,7 +33,8 @@ std::string Ours(const char* format, ...) {
     return out;
 }
 
-std::string Reference(const char* format, ...) {
+std::string Reference(const char* format, ...)
+{
     char buffer[512];
     va_list args;
     va_start(args, format);
@@ -42,7 +45,8 @@ std::string Reference(const char* format, ...) {
 
 // Conversion specifications written in the installer's sources (the list
 // of files comes from the build), e.g. "%04X", "%0lX", "%s".
-std::set<std::string> CoreConversions() {
+std::set<std::string> CoreConversions()
+{
     std::set<std::string> found;
     std::ifstream list(TARVOKIN_CORE_SOURCE_LIST);
     std::string path;
@@ -68,18 +72,21 @@ std::set<std::string> CoreConversions() {
 }
 
 const long long kEdgeValues[] = {
-    0, 1, 7, 9, 10, 15, 16, 99, 100, 255, 256, 0x3F8, 0x7FFF, 0x8000, 0xFFFF, 0x10000,
-    0x12345, 0x7FFFFFFF, -1, -2, -9, -10, -0x8000, -0x8001, -0xFFFF, -0x10000,
-    INT_MIN, INT_MIN + 1, 0xFFFFFFFFLL, 0x80000000LL, 0xDEADBEEFLL,
+    0,       1,          7,       9,           10,           15,           16,           99,
+    100,     255,        256,     0x3F8,       0x7FFF,       0x8000,       0xFFFF,       0x10000,
+    0x12345, 0x7FFFFFFF, -1,      -2,          -9,           -10,          -0x8000,      -0x8001,
+    -0xFFFF, -0x10000,   INT_MIN, INT_MIN + 1, 0xFFFFFFFFLL, 0x80000000LL, 0xDEADBEEFLL,
 };
 
 const char* const kStrings[] = {"", "a", "COM1", "Brenmark Semiconductor", "100% sure", "\t\r\n"};
 
 // Compares one conversion with one value, also with text around it.
-void ExpectSame(const std::string& directive, long long value, const char* text) {
+void ExpectSame(const std::string& directive, long long value, const char* text)
+{
     char conversion = directive.back();
     bool isLong = directive.find('l') != std::string::npos;
-    for (const std::string& format : {directive, "<" + directive + ">", "x" + directive + directive + "y"}) {
+    for (const std::string& format :
+         {directive, "<" + directive + ">", "x" + directive + directive + "y"}) {
         const char* f = format.c_str();
         std::string ours;
         std::string reference;
@@ -103,12 +110,14 @@ void ExpectSame(const std::string& directive, long long value, const char* text)
             ours = Ours(f, v, v);
             reference = Reference(f, v, v);
         }
-        ASSERT_EQ(ours, reference) << "format \"" << format << "\" value " << value
-                                   << (text != nullptr ? std::string(" text \"") + text + "\"" : "");
+        ASSERT_EQ(ours, reference)
+            << "format \"" << format << "\" value " << value
+            << (text != nullptr ? std::string(" text \"") + text + "\"" : "");
     }
 }
 
-void ExpectSameOverValues(const std::string& directive, std::mt19937_64& random) {
+void ExpectSameOverValues(const std::string& directive, std::mt19937_64& random)
+{
     if (directive == "%%") {
         EXPECT_EQ(Ours("a%%b"), Reference("a%%b"));
         return;
@@ -136,7 +145,8 @@ void ExpectSameOverValues(const std::string& directive, std::mt19937_64& random)
     }
 }
 
-TEST(Formatter, MatchesSnprintfForEveryConversionInTheInstallerSources) {
+TEST(Formatter, MatchesSnprintfForEveryConversionInTheInstallerSources)
+{
     std::set<std::string> specs = CoreConversions();
     ASSERT_FALSE(specs.empty()) << "no conversion found in " << TARVOKIN_CORE_SOURCE_LIST;
     std::mt19937_64 random(5);
@@ -146,7 +156,8 @@ TEST(Formatter, MatchesSnprintfForEveryConversionInTheInstallerSources) {
     }
 }
 
-TEST(Formatter, MatchesSnprintfForFlagWidthAndLengthCombinations) {
+TEST(Formatter, MatchesSnprintfForFlagWidthAndLengthCombinations)
+{
     std::mt19937_64 random(7);
     for (const char* flags : {"", "0", "-", "-0", "0-", "00"}) {
         for (const char* width : {"", "1", "2", "3", "4", "5", "8", "12"}) {
@@ -164,7 +175,8 @@ TEST(Formatter, MatchesSnprintfForFlagWidthAndLengthCombinations) {
     }
 }
 
-TEST(Formatter, PrintsTextAndLineEndsUnchanged) {
+TEST(Formatter, PrintsTextAndLineEndsUnchanged)
+{
     const char* const formats[] = {
         "",
         "plain text",
@@ -177,7 +189,8 @@ TEST(Formatter, PrintsTextAndLineEndsUnchanged) {
     }
 }
 
-TEST(Formatter, MatchesSnprintfForLinesWithSeveralConversions) {
+TEST(Formatter, MatchesSnprintfForLinesWithSeveralConversions)
+{
     EXPECT_EQ(Ours("\nFound %s pci device %04X", "Brenmark Semiconductor", 0x5102u),
               Reference("\nFound %s pci device %04X", "Brenmark Semiconductor", 0x5102u));
     EXPECT_EQ(Ours(" (%04X%04X) Rev%02X", 0x3002u, 0x6A5Cu, 0x1u),
@@ -187,7 +200,8 @@ TEST(Formatter, MatchesSnprintfForLinesWithSeveralConversions) {
               Reference("%s: %d %u %x %c %0lX|", "mix", -5, 5u, 255u, 'q', 0xE001UL));
 }
 
-TEST(Formatter, PassesPercentSignsInsideStringArgumentsThrough) {
+TEST(Formatter, PassesPercentSignsInsideStringArgumentsThrough)
+{
     EXPECT_EQ(Ours("%s", "100%d %s %%"), "100%d %s %%");
 }
 

@@ -13,7 +13,8 @@
 namespace {
 
 // Reads until the first failure (at most `limit` numbers).
-std::vector<uint16_t> ReadWithFscanf(const std::string& content, size_t limit = 200) {
+std::vector<uint16_t> ReadWithFscanf(const std::string& content, size_t limit = 200)
+{
     FILE* file = tmpfile();
     fwrite(content.data(), 1, content.size(), file);
     rewind(file);
@@ -32,7 +33,8 @@ struct StringSource {
     int readsAfterEnd;
 };
 
-int NextByte(void* context) {
+int NextByte(void* context)
+{
     StringSource* s = static_cast<StringSource*>(context);
     if (s->position >= s->text->size()) {
         ++s->readsAfterEnd;
@@ -41,7 +43,8 @@ int NextByte(void* context) {
     return static_cast<unsigned char>((*s->text)[s->position++]);
 }
 
-std::vector<uint16_t> ReadWithScanner(const std::string& content, size_t limit = 200) {
+std::vector<uint16_t> ReadWithScanner(const std::string& content, size_t limit = 200)
+{
     StringSource source = {&content, 0, 0};
     HexScanner scanner;
     HexScanStart(&scanner, NextByte, &source);
@@ -53,7 +56,8 @@ std::vector<uint16_t> ReadWithScanner(const std::string& content, size_t limit =
     return values;
 }
 
-std::string Printable(const std::string& s) {
+std::string Printable(const std::string& s)
+{
     std::string out;
     for (unsigned char c : s) {
         if (c >= 0x20 && c < 0x7F && c != '\\') {
@@ -67,7 +71,8 @@ std::string Printable(const std::string& s) {
     return out;
 }
 
-std::string TwentyEight(const char* separator) {
+std::string TwentyEight(const char* separator)
+{
     std::string s;
     for (int i = 0; i < 28; ++i) {
         char buffer[8];
@@ -78,7 +83,8 @@ std::string TwentyEight(const char* separator) {
     return s;
 }
 
-TEST(HexScanner, MatchesFscanfOnHandMadeFiles) {
+TEST(HexScanner, MatchesFscanfOnHandMadeFiles)
+{
     const std::string files[] = {
         "",
         " ",
@@ -122,11 +128,13 @@ TEST(HexScanner, MatchesFscanfOnHandMadeFiles) {
         TwentyEight(","),
     };
     for (const std::string& content : files) {
-        EXPECT_EQ(ReadWithScanner(content), ReadWithFscanf(content)) << '"' << Printable(content) << '"';
+        EXPECT_EQ(ReadWithScanner(content), ReadWithFscanf(content))
+            << '"' << Printable(content) << '"';
     }
 }
 
-TEST(HexScanner, ReadsLongDigitRunsFourCharactersAtATime) {
+TEST(HexScanner, ReadsLongDigitRunsFourCharactersAtATime)
+{
     EXPECT_EQ(ReadWithScanner("03F80"), (std::vector<uint16_t>{0x03F8, 0x0}));
     EXPECT_EQ(ReadWithScanner("0x12345"), (std::vector<uint16_t>{0x12, 0x345}));
     // The sign counts toward the four characters.
@@ -134,7 +142,8 @@ TEST(HexScanner, ReadsLongDigitRunsFourCharactersAtATime) {
     EXPECT_EQ(ReadWithScanner("0xg"), (std::vector<uint16_t>{0}));
 }
 
-TEST(HexScanner, StopsForGoodAtTheEndOfInput) {
+TEST(HexScanner, StopsForGoodAtTheEndOfInput)
+{
     std::string content = "1 ";
     StringSource source = {&content, 0, 0};
     HexScanner scanner;
@@ -148,7 +157,8 @@ TEST(HexScanner, StopsForGoodAtTheEndOfInput) {
     }
 }
 
-TEST(HexScanner, MatchesFscanfOnRandomFiles) {
+TEST(HexScanner, MatchesFscanfOnRandomFiles)
+{
     // Characters that matter to the conversion, weighted toward digits.
     const std::string alphabet =
         "0123456789abcdefABCDEF0000ffFF    \t\t\r\n\n\r\nxX+-,;gG\v\f\x1A\xA0\xFF";
@@ -159,7 +169,8 @@ TEST(HexScanner, MatchesFscanfOnRandomFiles) {
         for (int k = 0; k < length; ++k) {
             content += alphabet[random() % alphabet.size()];
         }
-        ASSERT_EQ(ReadWithScanner(content), ReadWithFscanf(content)) << '"' << Printable(content) << '"';
+        ASSERT_EQ(ReadWithScanner(content), ReadWithFscanf(content))
+            << '"' << Printable(content) << '"';
     }
 }
 

@@ -36,14 +36,10 @@ TEST(LptModesTest, AcceptedParameters)
         std::vector<std::string> words;
         const char* requests;
     } cases[] = {
-        {{"-c:lpt=spp"}, "000"},
-        {{"-config:lpt2=ecp"}, "-3-"},
-        {{"-c:lpt1=spp,lpt2=bpp"}, "01-"},
-        {{"-c:lpt1=spplpt2=bpp"}, "01-"},
-        {{"-c:lpt=spp,lpt3=epp"}, "004"},
-        {{"-c:lpt=ecp", "-c:lpt1=spp"}, "033"},
-        {{"-c:lpt01=epp"}, "4--"},
-        {{"-C:LPT1=PPF"}, "2--"},
+        {{"-c:lpt=spp"}, "000"},           {{"-config:lpt2=ecp"}, "-3-"},
+        {{"-c:lpt1=spp,lpt2=bpp"}, "01-"}, {{"-c:lpt1=spplpt2=bpp"}, "01-"},
+        {{"-c:lpt=spp,lpt3=epp"}, "004"},  {{"-c:lpt=ecp", "-c:lpt1=spp"}, "033"},
+        {{"-c:lpt01=epp"}, "4--"},         {{"-C:LPT1=PPF"}, "2--"},
         {{"-c:lpt0000003=bpp"}, "--1"},
     };
     for (const auto& c : cases) {
@@ -57,10 +53,10 @@ TEST(LptModesTest, AcceptedParameters)
 TEST(LptModesTest, RejectedParametersEndTheRunWithUsage)
 {
     const char* words[] = {
-        "-c:", "-config:", "-c:lpt=spp,", "-c:lpt1=spp,,lpt2=bpp", "-c:lpt0=spp",
-        "-c:lpt4=spp", "-c:lpt12=spp", "-c:lptx=spp", "-c:lpt1x=spp", "-c:lpt1",
-        "-c:lpt1=", "-c:lpt1=sp", "-c:lpt1=sppx", "-c:lpt1=ecpp", "-c:com1=spp",
-        "-c:lpt99999999999999999991=spp",
+        "-c:",          "-config:",     "-c:lpt=spp,",  "-c:lpt1=spp,,lpt2=bpp",
+        "-c:lpt0=spp",  "-c:lpt4=spp",  "-c:lpt12=spp", "-c:lptx=spp",
+        "-c:lpt1x=spp", "-c:lpt1",      "-c:lpt1=",     "-c:lpt1=sp",
+        "-c:lpt1=sppx", "-c:lpt1=ecpp", "-c:com1=spp",  "-c:lpt99999999999999999991=spp",
     };
     for (const char* word : words) {
         int status;

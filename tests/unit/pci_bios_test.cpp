@@ -63,9 +63,9 @@ TEST_F(PciBiosTest, BlockTransfersRefusedWithoutAnyCall)
     AddFunction();
     uint8_t buffer[256] = {};
     g_PciBiosInfo.g_PciLastBus = 0;
-    EXPECT_EQ(PciReadConfigBlock(0, 9, 0, buffer, 0, 0), 0);       // count 0
+    EXPECT_EQ(PciReadConfigBlock(0, 9, 0, buffer, 0, 0), 0);          // count 0
     EXPECT_EQ(PciReadConfigBlock(0, 9, 0, buffer, 0xFFF0, 0x20), 0);  // wraps past 0xFFFF
-    EXPECT_EQ(PciReadConfigBlock(1, 9, 0, buffer, 0, 4), 0);       // bus above the last
+    EXPECT_EQ(PciReadConfigBlock(1, 9, 0, buffer, 0, 4), 0);          // bus above the last
     EXPECT_EQ(PciWriteConfigBlock(1, 9, 0, buffer, 0x10, 2), 0);
     EXPECT_EQ(PciWriteConfigBlock(0, 9, 0, buffer, 0x10, 0), 0);
     EXPECT_TRUE(g_Fake.pciCalls.empty());
@@ -126,9 +126,9 @@ TEST_F(PciBiosTest, BlockWriteCountsOnlySuccessfulWrites)
 
 struct KeptByteCase {
     const char* what;
-    uint8_t fixedBits;       // of register 0x10
-    bool writeFails;         // register 0x11: the write fails, its read works
-    uint8_t low, high;       // the image's bytes for 0x10 and 0x11
+    uint8_t fixedBits;  // of register 0x10
+    bool writeFails;    // register 0x11: the write fails, its read works
+    uint8_t low, high;  // the image's bytes for 0x10 and 0x11
     uint16_t expected;
 };
 

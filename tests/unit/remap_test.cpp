@@ -81,9 +81,8 @@ TEST_F(RemapTest, HalfWrittenBarIsWrittenBackAndTheNextPortTakesTheNextNumber)
     // changes, the card would decode 0x0201.
     g_Fake.failingWrites.insert({kAddress, 0x10});
     Remap();
-    EXPECT_EQ(FakeOutput(),
-              "    SerialPort1 left at 0xE000: the card did not take 0x02F8\n"
-              "    SerialPort2 remapped to COM3 at 0x03E8\n");
+    EXPECT_EQ(FakeOutput(), "    SerialPort1 left at 0xE000: the card did not take 0x02F8\n"
+                            "    SerialPort2 remapped to COM3 at 0x03E8\n");
     EXPECT_EQ(CardBar(0), 0xE001);
     EXPECT_EQ(ImageDword(image, PciBarOffset(0)), 0xE001u);
     EXPECT_EQ(g_Res.g_IoBase[0], 0xE000);
@@ -104,9 +103,8 @@ TEST_F(RemapTest, BarThatKeepsItsSizeBitsDoesNotTakeAnUnalignedFileBase)
     g_Fake.fixedBits[{kAddress, 0x10}] = 0x07;  // an 8-byte window
     g_Fake.fixedBits[{kAddress, 0x14}] = 0x07;
     Remap();
-    EXPECT_EQ(FakeOutput(),
-              "    SerialPort1 left at 0xE000: the card did not take 0x02A5\n"
-              "    SerialPort2 remapped to COM3 at 0x02A8\n");
+    EXPECT_EQ(FakeOutput(), "    SerialPort1 left at 0xE000: the card did not take 0x02A5\n"
+                            "    SerialPort2 remapped to COM3 at 0x02A8\n");
     EXPECT_EQ(CardBar(0), 0xE001);
     EXPECT_EQ(CardBar(1), 0x02A9);
 }
@@ -146,7 +144,7 @@ TEST_F(RemapTest, SwapWritesBothBarsBackWhenEitherStays)
     EXPECT_EQ(ImageDword(image, PciBarOffset(1)), 0xE001u);
     EXPECT_EQ(g_Res.g_IoBase[0], 0xE400);
     EXPECT_EQ(g_Res.g_IoBase[1], 0xE000);
-    EXPECT_EQ(g_Fake.bda[4], 0);  // deleted before the swap, as for any refusal
+    EXPECT_EQ(g_Fake.bda[4], 0);     // deleted before the swap, as for any refusal
     EXPECT_EQ(Writes().size(), 8u);  // both BARs, then both back
     EXPECT_EQ(SwapIoBars(&g_Res, 0, 9, 0, image, 0, 1), 0);
 }
