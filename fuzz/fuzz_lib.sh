@@ -12,10 +12,9 @@
 fuzz_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 fuzz_build_dir="$fuzz_root/build-fuzz"
 fuzz_targets=(whole_run_fuzz machine_load_fuzz runtime_parts_fuzz)
-# The known findings of fuzz/findings/ (BIOS LPT entries at a card's I/O
-# bases other than its parallel ports', machine files the TOML library cannot
-# classify) are left out until they are handled; TARVOKIN_FUZZ_SKIP_PENDING=0
-# fuzzes them too.
+# The known finding of fuzz/findings/ the core does not handle yet (BIOS LPT
+# entries at a card's I/O bases other than its parallel ports') is left out
+# until it is; TARVOKIN_FUZZ_SKIP_PENDING=0 fuzzes it too.
 fuzz_skip_pending="${TARVOKIN_FUZZ_SKIP_PENDING:-1}"
 
 fuzz_build() {

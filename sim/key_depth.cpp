@@ -35,6 +35,8 @@ private:
             ++parts_;
             ++pos_;
         } else {
+            if (static_cast<unsigned char>(c) >= 0x80 && deepest_.stray_non_ascii_line == 0)
+                deepest_.stray_non_ascii_line = line_;
             if (c == '\n' || std::strchr("=,[]{}", c))
                 EndKey();
             if (c == '\n')
@@ -51,8 +53,10 @@ private:
     }
     void EndKey()
     {
-        if (parts_ > deepest_.parts)
-            deepest_ = {parts_, key_line_};
+        if (parts_ > deepest_.parts) {
+            deepest_.parts = parts_;
+            deepest_.line = key_line_;
+        }
         parts_ = 0;
     }
 

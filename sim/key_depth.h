@@ -11,6 +11,10 @@ namespace sim {
 struct KeyDepth {
     int parts = 0;  // most parts of one dotted key or table header
     int line = 0;   // the line where that key starts (1-based; 0: no key)
+    // The first line with a non-ASCII byte outside strings and comments (0:
+    // none). TOML allows such characters only there, and the parser's own
+    // test for them can fail on some.
+    int stray_non_ascii_line = 0;
 };
 
 // The deepest dotted key of `text`. Dots inside strings and comments do not

@@ -447,6 +447,9 @@ PciFunction Loader::LoadFunction(const toml::table& t) const
 Machine Loader::Load(const std::string& text)
 {
     const KeyDepth depth = DeepestKey(text);
+    if (depth.stray_non_ascii_line != 0)
+        Fail(depth.stray_non_ascii_line,
+             "a non-ASCII character outside a string or comment (TOML allows them only there)");
     if (depth.parts > kMaxKeyParts)
         Fail(depth.line, "a dotted key of " + std::to_string(depth.parts) +
                              " parts; a machine file nests keys at most " +

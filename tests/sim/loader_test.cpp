@@ -121,6 +121,14 @@ const BadCase kBadCases[] = {
     {"bar_size_above_256",
      "[[function]]\naddress = \"00:09.0\"\nvendor = 1\ndevice = 2\nbar_sizes = [512]\n", 5,
      "out of range"},
+    // A non-ASCII character where only whitespace or a key may stand: the
+    // parser's own classification of some of them cannot be relied on.
+    {"non_ascii_before_a_key",
+     "\xEF\xBB\xAF"
+     "description = \"x\"\n",
+     1, "a non-ASCII character outside a string or comment"},
+    {"non_ascii_after_a_value", "[pci_bios]\nlast_bus = 0 \xC2\xA1\n", 2,
+     "a non-ASCII character outside a string or comment"},
     {"config_bad_byte",
      "[[function]]\naddress = \"00:09.0\"\nconfig = \"\"\"\n00: 5c 6a\n10: 0x1\n\"\"\"\n", 3,
      "config row 2"},
