@@ -12,10 +12,6 @@
 fuzz_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 fuzz_build_dir="$fuzz_root/build-fuzz"
 fuzz_targets=(whole_run_fuzz machine_load_fuzz runtime_parts_fuzz)
-# The known finding of fuzz/findings/ the core does not handle yet (BIOS LPT
-# entries at a card's I/O bases other than its parallel ports') is left out
-# until it is; TARVOKIN_FUZZ_SKIP_PENDING=0 fuzzes it too.
-fuzz_skip_pending="${TARVOKIN_FUZZ_SKIP_PENDING:-1}"
 
 fuzz_build() {
   CXX=clang++ cmake -S "$fuzz_root" -B "$fuzz_build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -69,8 +65,6 @@ fuzz_run() {
   local target="$1" work="$2"
   shift 2
   mkdir -p "$work/corpus" "$work/crashes"
-  local skip=(env -u TARVOKIN_FUZZ_SKIP_PENDING)
-  [ "$fuzz_skip_pending" = 1 ] && skip=(env TARVOKIN_FUZZ_SKIP_PENDING=1)
-  (cd "$work" && "${skip[@]}" "$fuzz_build_dir/fuzz/$target" -max_len=1024 -timeout=25 \
+  (cd "$work" && "$fuzz_build_dir/fuzz/$target" -max_len=1024 -timeout=25 \
     -artifact_prefix="$work/crashes/" "$@" "$work/corpus" "$fuzz_build_dir/seeds/$target")
 }

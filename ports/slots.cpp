@@ -1,6 +1,7 @@
 #include "ports/slots.h"
 
 #include "discovery/func_setup.h"
+#include "discovery/layout.h"
 #include "driver/console.h"
 #include "driver/options.h"
 #include "pci/pci_config_regs.h"
@@ -114,15 +115,29 @@ static int ClaimInTable(PortSlot* slots, int16_t count, uint16_t base, uint16_t 
     return 0;
 }
 
+// 1 when position k holds a parallel port's base: only there is the
+// position after it that port's second block, with its ECR.
+static int IsParallelBasePosition(const FuncResources* res, int16_t k)
+{
+    for (int16_t n = 0; n < res->g_ParallelCount; n++) {
+        if (PortPosition(res, PORT_LPT, n) == k)
+            return 1;
+    }
+    return 0;
+}
+
 void ClaimBiosListedBases(const FuncResources* res, PortSlotTables* tables)
 {
     if (!g_Options.g_OptAdd || !g_Options.g_OptRemap)
         return;
-    // Positions 0-3, each with the position after it as a parallel port's
-    // second block.
+    // Positions 0-3. An LPT entry is taken over only at a parallel port's
+    // base, with the position after it as the port's second block: at any
+    // other card base the mode step would write an ECR where the card has
+    // none.
     for (int16_t k = 0; k < 4; k++) {
         uint16_t base = res->g_IoBase[k];
-        if (!ClaimInTable(tables->g_ComSlots, COM_SLOT_COUNT, base, 0))
+        if (!ClaimInTable(tables->g_ComSlots, COM_SLOT_COUNT, base, 0) &&
+            IsParallelBasePosition(res, k))
             ClaimInTable(tables->g_LptSlots, LPT_SLOT_COUNT, base, res->g_IoBase[k + 1]);
     }
 }

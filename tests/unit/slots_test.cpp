@@ -122,6 +122,9 @@ TEST_F(SlotsTest, ClaimTakesOverBiosListedCardBasesOnlyUnderAddRemap)
             g_Res.g_IoBase[0] = 0x2E8;
             g_Res.g_IoBase[1] = 0x378;
             g_Res.g_IoBase[2] = 0x778;
+            g_Res.g_SerialCount = 1;  // serial port at 0, parallel port at 1 and 2
+            g_Res.g_ParallelCount = 1;
+            g_Res.g_ParallelBarStart = 1;
             ClaimBiosListedBases(&g_Res, &g_Slots);
             bool claimed = add && remap;
             EXPECT_EQ(g_Slots.g_ComSlots[3].preexisting, claimed ? 0 : 1);
@@ -131,6 +134,20 @@ TEST_F(SlotsTest, ClaimTakesOverBiosListedCardBasesOnlyUnderAddRemap)
             EXPECT_EQ(g_Slots.g_ComSlots[0].preexisting, 1);
         }
     }
+}
+
+// An LPT entry at a card base that is no parallel port's stays the BIOS's:
+// the position after it is no ECP block, so no mode may be written there.
+TEST_F(SlotsTest, ClaimLeavesLptEntryAtSerialPort)
+{
+    Bios(0, 0, 0, 0, 0xE000);
+    g_Options.g_OptAdd = g_Options.g_OptRemap = 1;
+    g_Res.g_IoBase[0] = 0xE000;
+    g_Res.g_IoBase[1] = 0xE100;
+    g_Res.g_SerialCount = 1;
+    ClaimBiosListedBases(&g_Res, &g_Slots);
+    EXPECT_EQ(g_Slots.g_LptSlots[0].preexisting, 1);
+    EXPECT_EQ(g_Slots.g_LptSlots[0].ecpBase, 0);
 }
 
 TEST_F(SlotsTest, WriteBackSkipsPreexistingSlotsAndClearsFreeOnes)
