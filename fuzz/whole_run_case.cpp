@@ -303,8 +303,10 @@ sim::PciFunction DecodeFunction(Reader& r)
     f.ignore_bar_writes = faults & kIgnoreBarWrites;
     if (faults & kFailOffset)
         f.fail_offsets.set(fail_offset);
-    if (faults & kSizedBars)
-        SizeIoBars(f);
+    // PCI hardware keeps an I/O BAR's low bits (bit 1 at least) at 0 whatever
+    // is written, so every decoded function's I/O BARs are sized (kSizedBars
+    // is still written by the encoder, for the corpora that hold it).
+    SizeIoBars(f);
     const uint8_t ports = r.Byte();
     std::vector<sim::Port> listed;
     for (int i = 0; i < kMaxPorts; ++i)
