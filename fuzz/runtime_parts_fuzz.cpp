@@ -137,23 +137,23 @@ void OneConversion(Bytes& in)
     const uint8_t shape = in.Next();
     const char conversions[] = {'d', 'u', 'x', 'X', 'c', 's', '%'};
     const char conversion = conversions[(shape >> 4) % sizeof conversions];
-    std::string spec = "%";
+    std::string directive = "%";
     if (conversion != '%') {
         if (shape & 0x01)
-            spec += '-';
+            directive += '-';
         if (shape & 0x02)
-            spec += '0';
+            directive += '0';
         const uint8_t width = in.Next() % 100;
         if (shape & 0x04)
-            spec += std::to_string(width);
+            directive += std::to_string(width);
         if ((shape & 0x08) && conversion != 'c' && conversion != 's')
-            spec += 'l';
+            directive += 'l';
     }
-    spec += conversion;
+    directive += conversion;
     const std::string format =
-        std::string(1, LiteralByte(in.Next())) + spec + LiteralByte(in.Next());
+        std::string(1, LiteralByte(in.Next())) + directive + LiteralByte(in.Next());
     const uint32_t value = in.Value();
-    const bool is_long = spec.find('l') != std::string::npos;
+    const bool is_long = directive.find('l') != std::string::npos;
     std::string ours, oracle;
     switch (conversion) {
     case 'd':

@@ -43,7 +43,7 @@ std::string Reference(const char* format, ...)
     return std::string(buffer, n);
 }
 
-// Conversion specifications written in the installer's sources (the list
+// Conversion directives written in the installer's sources (the list
 // of files comes from the build), e.g. "%04X", "%0lX", "%s".
 std::set<std::string> CoreConversions()
 {
