@@ -14,6 +14,7 @@
 #include "dos/command_tail.h"
 #include "driver/format.h"
 #include "driver/hex_scan.h"
+#include "tests/unit/format_pair.h"
 
 namespace {
 
@@ -80,30 +81,7 @@ void CommandTail(const uint8_t* data, size_t size)
 
 // ---- formatter ------------------------------------------------------------------------
 
-void AppendChar(char c, void* context)
-{
-    static_cast<std::string*>(context)->push_back(c);
-}
-
-std::string Ours(const char* format, ...)
-{
-    std::string out;
-    va_list args;
-    va_start(args, format);
-    FormatV(AppendChar, &out, format, args);
-    va_end(args);
-    return out;
-}
-
-std::string Oracle(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    char buffer[512];
-    const int n = vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return std::string(buffer, static_cast<size_t>(n));
-}
+using format_pair::Ours;
 
 // One conversion with literal text around it, from the bytes at `p`:
 // flags, width, conversion, the argument, and a text byte.
@@ -160,11 +138,11 @@ void OneConversion(Bytes& in)
         if (is_long) {
             const long v = static_cast<int32_t>(value);
             ours = Ours(format.c_str(), v);
-            oracle = Oracle(format.c_str(), v);
+            oracle = format_pair::Reference(format.c_str(), v);
         } else {
             const int v = static_cast<int16_t>(value);
             ours = Ours(format.c_str(), v);
-            oracle = Oracle(format.c_str(), v);
+            oracle = format_pair::Reference(format.c_str(), v);
         }
         break;
     case 'u':
@@ -173,17 +151,17 @@ void OneConversion(Bytes& in)
         if (is_long) {
             const unsigned long v = value;
             ours = Ours(format.c_str(), v);
-            oracle = Oracle(format.c_str(), v);
+            oracle = format_pair::Reference(format.c_str(), v);
         } else {
             const unsigned v = static_cast<uint16_t>(value);
             ours = Ours(format.c_str(), v);
-            oracle = Oracle(format.c_str(), v);
+            oracle = format_pair::Reference(format.c_str(), v);
         }
         break;
     case 'c': {
         const int v = static_cast<uint8_t>(value);
         ours = Ours(format.c_str(), v);
-        oracle = Oracle(format.c_str(), v);
+        oracle = format_pair::Reference(format.c_str(), v);
         break;
     }
     case 's': {
@@ -192,10 +170,10 @@ void OneConversion(Bytes& in)
         for (uint32_t i = 0; i < (value & 0x0F); ++i)
             text += LiteralByte(in.Next());
         ours = Ours(format.c_str(), text.c_str());
-        oracle = Oracle(format.c_str(), text.c_str());
+        oracle = format_pair::Reference(format.c_str(), text.c_str());
         break;
     }
-    default: ours = Ours(format.c_str()); oracle = Oracle(format.c_str());
+    default: ours = Ours(format.c_str()); oracle = format_pair::Reference(format.c_str());
     }
     if (ours != oracle)
         Mismatch(("formatter " + format).c_str(), ours, oracle);

@@ -15,33 +15,12 @@
 #include <vector>
 
 #include "driver/format.h"
+#include "tests/unit/format_pair.h"
 
 namespace {
 
-void AppendChar(char c, void* context)
-{
-    static_cast<std::string*>(context)->push_back(c);
-}
-
-std::string Ours(const char* format, ...)
-{
-    std::string out;
-    va_list args;
-    va_start(args, format);
-    FormatV(AppendChar, &out, format, args);
-    va_end(args);
-    return out;
-}
-
-std::string Reference(const char* format, ...)
-{
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    int n = vsnprintf(buffer, sizeof(buffer), format, args);
-    va_end(args);
-    return std::string(buffer, n);
-}
+using format_pair::Ours;
+using format_pair::Reference;
 
 // Conversion directives written in the installer's sources (the list
 // of files comes from the build), e.g. "%04X", "%0lX", "%s".
