@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/run_invariants.h"
 #include "sim/sim.h"
 #include "sim_test_util.h"
 
@@ -75,12 +76,14 @@ std::vector<std::string> OutputLines(const std::string& out)
 }
 
 // What every row's run must satisfy: the installer ended with status 0,
-// printed each verdict line whole, and left the card's BARs where the row
-// says. The machine as the run left it is passed along so that checks of the
-// run's own consistency can join here.
-void CheckRow(const Row& row, const sim::Machine& after, int status, const std::string& out)
+// printed each verdict line whole, left the card's BARs where the row says,
+// and broke none of the run invariants.
+void CheckRow(const Row& row, const sim::Machine& before, const sim::Machine& after,
+              const sim::RunLog& log, int status, const std::string& out)
 {
     EXPECT_EQ(status, 0);
+    for (const std::string& violation : sim::CheckRunInvariants(before, log, status))
+        ADD_FAILURE() << "run invariant: " << violation;
     if (!row.bars_after.empty()) {
         EXPECT_EQ(after.functions.at(0).Bar(0), row.bars_after.at(0));
         EXPECT_EQ(after.functions.at(0).Bar(1), row.bars_after.at(1));
@@ -194,10 +197,14 @@ TEST_P(FaultMatrix, Verdict)
     const Row& row = Rows()[GetParam()];
     SCOPED_TRACE(row.fault);
     sim::Machine machine = simtest::Load(MachineText(row));
+    const sim::Machine before = machine;
+    sim::RunLog log;
+    sim::SimSetRunLog(&log);
     ::testing::internal::CaptureStdout();
     const int status = sim::RunInstaller(machine, row.words);
     const std::string out = ::testing::internal::GetCapturedStdout();
-    CheckRow(row, machine, status, out);
+    sim::SimSetRunLog(nullptr);
+    CheckRow(row, before, machine, log, status, out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::Range<size_t>(0, Rows().size()),
