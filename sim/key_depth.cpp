@@ -8,6 +8,11 @@ namespace sim {
 
 namespace {
 
+bool IsBlankOrLineEnd(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 class Scanner {
 public:
     explicit Scanner(const std::string& text) : text_(text) {}
@@ -71,9 +76,7 @@ private:
         while (pos_ < text_.size()) {
             const char c = text_[pos_];
             if (c == '\\' && quote == '"') {
-                if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')
-                    ++line_;
-                pos_ += 2;
+                SkipEscape(multi);
                 continue;
             }
             if (c == '\n') {
@@ -92,6 +95,31 @@ private:
             ++pos_;
             if (!multi && c == quote)
                 return;
+        }
+    }
+
+    // Past a backslash and what it escapes. In a multi-line string the blanks
+    // and line ends after it are trimmed: the parser classifies each of them,
+    // and the character after them, with a test that fails on some non-ASCII
+    // characters, so such a character there is noted.
+    void SkipEscape(bool multi)
+    {
+        ++pos_;
+        const size_t escaped = pos_;
+        while (multi && pos_ < text_.size() && IsBlankOrLineEnd(text_[pos_])) {
+            if (text_[pos_] == '\n')
+                ++line_;
+            ++pos_;
+        }
+        if (pos_ >= text_.size())
+            return;
+        if (multi && static_cast<unsigned char>(text_[pos_]) >= 0x80 &&
+            deepest_.non_ascii_after_backslash_line == 0)
+            deepest_.non_ascii_after_backslash_line = line_;
+        if (pos_ == escaped) {
+            if (text_[pos_] == '\n')
+                ++line_;
+            ++pos_;  // the escaped character itself
         }
     }
 

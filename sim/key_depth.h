@@ -15,6 +15,10 @@ struct KeyDepth {
     // none). TOML allows such characters only there, and the parser's own
     // test for them can fail on some.
     int stray_non_ascii_line = 0;
+    // The first line with a non-ASCII character right after a line-ending
+    // backslash of a multi-line string and its blanks (0: none): the parser
+    // runs the same test on it.
+    int non_ascii_after_backslash_line = 0;
 };
 
 // The deepest dotted key of `text`. Dots inside strings and comments do not

@@ -450,6 +450,10 @@ Machine Loader::Load(const std::string& text)
     if (depth.stray_non_ascii_line != 0)
         Fail(depth.stray_non_ascii_line,
              "a non-ASCII character outside a string or comment (TOML allows them only there)");
+    if (depth.non_ascii_after_backslash_line != 0)
+        Fail(depth.non_ascii_after_backslash_line,
+             "a non-ASCII character right after a line-ending backslash and its blanks (the TOML "
+             "library cannot read it there; put an ASCII character first)");
     if (depth.parts > kMaxKeyParts)
         Fail(depth.line, "a dotted key of " + std::to_string(depth.parts) +
                              " parts; a machine file nests keys at most " +

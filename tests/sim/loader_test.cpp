@@ -129,6 +129,13 @@ const BadCase kBadCases[] = {
      1, "a non-ASCII character outside a string or comment"},
     {"non_ascii_after_a_value", "[pci_bios]\nlast_bus = 0 \xC2\xA1\n", 2,
      "a non-ASCII character outside a string or comment"},
+    // Inside a multi-line string the parser classifies the characters that
+    // follow a line-ending backslash and its blanks, the first non-blank too.
+    {"non_ascii_right_after_a_backslash", "description = \"\"\"a \\\xEF\xBB\xAF\"\"\"\n", 1,
+     "right after a line-ending backslash"},
+    {"non_ascii_after_a_backslash_and_blanks",
+     "description = \"\"\"a \\  \r\n\n  \t\xC2\xA1\"\"\"\n", 3,
+     "right after a line-ending backslash"},
     {"config_bad_byte",
      "[[function]]\naddress = \"00:09.0\"\nconfig = \"\"\"\n00: 5c 6a\n10: 0x1\n\"\"\"\n", 3,
      "config row 2"},
@@ -223,6 +230,16 @@ TEST(Loader, FunctionWithoutConfigGetsDefaultsAndNamedFields)
     for (int i : {0x04, 0x05, 0x06, 0x07, 0x09, 0x0C, 0x0D, 0x0F, 0x28, 0x30, 0x3E, 0x40, 0xFF})
         nonzero += f.config[i] != 0;
     EXPECT_EQ(nonzero, 0);
+}
+
+// Non-ASCII text where TOML allows it: in strings, in comments, and in a
+// multi-line string once a line-ending backslash's blanks end in ASCII.
+TEST(Loader, NonAsciiInsideStringsAndComments)
+{
+    const sim::Machine m = Load(
+        "# \xC2\xA1ol\xC3\xA9!\n"
+        "description = \"\"\"Caf\xC3\xA9 \\\n   x\xEF\xBB\xAF \\\\\xC2\xA1\"\"\"  # \xC3\xA9\n");
+    EXPECT_EQ(m.description, "Caf\xC3\xA9 x\xEF\xBB\xAF \\\xC2\xA1");
 }
 
 TEST(Loader, IntegersInAnyTomlForm)
