@@ -1,5 +1,6 @@
 // A scanner that only knows TOML's strings, comments and the punctuation
-// that ends a key: enough to count the parts of every dotted key.
+// that ends a key: enough to count the parts of every dotted key and to find
+// the non-ASCII characters the parser would classify.
 #include "sim/key_depth.h"
 
 #include <cstring>
@@ -29,8 +30,9 @@ private:
     void Step()
     {
         const char c = text_[pos_];
-        if (c == '"' || c == '\'') {
+        if ((c == '"' || c == '\'') && std::strchr("\n=[,{", before_)) {
             SkipString(c);
+            before_ = c;
         } else if (c == '#') {
             while (pos_ < text_.size() && text_[pos_] != '\n')
                 ++pos_;
@@ -39,7 +41,10 @@ private:
                 StartKey();
             ++parts_;
             ++pos_;
+            before_ = c;
         } else {
+            if (c != ' ' && c != '\t' && c != '\r')
+                before_ = c;
             if (static_cast<unsigned char>(c) >= 0x80 && deepest_.stray_non_ascii_line == 0)
                 deepest_.stray_non_ascii_line = line_;
             if (c == '\n' || std::strchr("=,[]{}", c))
@@ -128,6 +133,12 @@ private:
     int line_ = 1;
     int parts_ = 0;
     int key_line_ = 0;
+    // The last character on this line outside strings and comments, blanks
+    // left out ('\n' at a line start). A quote opens a string only after one
+    // of "\n=[,{", where a key or a value starts; anywhere else (inside a
+    // number, after a string) the parser reads it as part of a value or
+    // stops there, and the characters after it count as outside strings.
+    char before_ = '\n';
     KeyDepth deepest_;
 };
 

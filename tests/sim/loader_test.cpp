@@ -129,6 +129,12 @@ const BadCase kBadCases[] = {
      1, "a non-ASCII character outside a string or comment"},
     {"non_ascii_after_a_value", "[pci_bios]\nlast_bus = 0 \xC2\xA1\n", 2,
      "a non-ASCII character outside a string or comment"},
+    // A quote opens a string only where a key or value may start; in a
+    // number it is part of the value, which the parser reads to its end.
+    {"non_ascii_after_a_quote_in_a_number", "[pci_bios]\nlast_bus = 90\"\xEF\xBB\xBB\"\n", 2,
+     "a non-ASCII character outside a string or comment"},
+    {"non_ascii_after_a_quote_after_a_string", "description = \"a\" \"\xC3\xA9\"\n", 1,
+     "a non-ASCII character outside a string or comment"},
     // Inside a multi-line string the parser classifies the characters that
     // follow a line-ending backslash and its blanks, the first non-blank too.
     {"non_ascii_right_after_a_backslash", "description = \"\"\"a \\\xEF\xBB\xAF\"\"\"\n", 1,
