@@ -14,6 +14,18 @@ bool IsBlankOrLineEnd(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// Where the parser's look-ahead over a value that starts with a digit or a
+// sign stops: blanks, line ends, ',', ']', '}' and a comment.
+bool EndsWord(char c)
+{
+    return IsBlankOrLineEnd(c) || c == ',' || c == ']' || c == '}' || c == '#';
+}
+
+bool StartsNumber(char c)
+{
+    return (c >= '0' && c <= '9') || c == '+' || c == '-';
+}
+
 class Scanner {
 public:
     explicit Scanner(const std::string& text) : text_(text) {}
@@ -30,8 +42,12 @@ private:
     void Step()
     {
         const char c = text_[pos_];
-        if ((c == '"' || c == '\'') && std::strchr("\n=[,{", before_)) {
-            SkipString(c);
+        if (EndsWord(c))
+            word_start_ = '\0';
+        else if (word_start_ == '\0')
+            word_start_ = c;
+        if (c == '"' || c == '\'') {
+            SkipString(c, OpensString());
             before_ = c;
         } else if (c == '#') {
             while (pos_ < text_.size() && text_[pos_] != '\n')
@@ -43,16 +59,32 @@ private:
             ++pos_;
             before_ = c;
         } else {
-            if (c != ' ' && c != '\t' && c != '\r')
+            if (!IsBlankOrLineEnd(c) || c == '\n')
                 before_ = c;
-            if (static_cast<unsigned char>(c) >= 0x80 && deepest_.stray_non_ascii_line == 0)
-                deepest_.stray_non_ascii_line = line_;
+            NoteNonAscii(c, deepest_.stray_non_ascii_line);
             if (c == '\n' || std::strchr("=,[]{}", c))
                 EndKey();
             if (c == '\n')
                 ++line_;
             ++pos_;
         }
+    }
+
+    // Whether the parser reads a quote here as the start of a string: where
+    // a key or a value starts, or a key's next part, but not inside a value
+    // that starts with a digit or a sign (there the parser's look-ahead reads
+    // on through the quote to the value's end).
+    bool OpensString() const
+    {
+        const bool after_start = before_ == '\n' || before_ == '=' || before_ == '[' ||
+                                 before_ == ',' || before_ == '{' || before_ == '.';
+        return after_start && !StartsNumber(word_start_);
+    }
+
+    void NoteNonAscii(char c, int& first_line) const
+    {
+        if (static_cast<unsigned char>(c) >= 0x80 && first_line == 0)
+            first_line = line_;
     }
 
     // A key of n dots has n + 1 parts; the line is the one it started on.
@@ -73,7 +105,10 @@ private:
     bool At(const char* s) const { return text_.compare(pos_, std::strlen(s), s) == 0; }
 
     // Past a basic or literal string, one-line or multi-line (lines counted).
-    void SkipString(char quote)
+    // A string the parser does not read as one (`opens` false) is skipped
+    // all the same, so that its dots and '#' count for nothing, but each
+    // non-ASCII character in it is outside a string for the parser.
+    void SkipString(char quote, bool opens)
     {
         const char triple[] = {quote, quote, quote, '\0'};
         const bool multi = At(triple);
@@ -81,13 +116,18 @@ private:
         while (pos_ < text_.size()) {
             const char c = text_[pos_];
             if (c == '\\' && quote == '"') {
+                const size_t from = pos_;
                 SkipEscape(multi);
+                for (size_t i = from; !opens && i < pos_; ++i)
+                    NoteNonAscii(text_[i], deepest_.stray_non_ascii_line);
                 continue;
             }
+            if (!opens)
+                NoteNonAscii(c, deepest_.stray_non_ascii_line);
             if (c == '\n') {
-                ++line_;
                 if (!multi)
                     return;  // an unterminated string: the parser says so
+                ++line_;
             }
             if (multi && At(triple)) {
                 pos_ += 3;
@@ -118,9 +158,8 @@ private:
         }
         if (pos_ >= text_.size())
             return;
-        if (multi && static_cast<unsigned char>(text_[pos_]) >= 0x80 &&
-            deepest_.non_ascii_after_backslash_line == 0)
-            deepest_.non_ascii_after_backslash_line = line_;
+        if (multi)
+            NoteNonAscii(text_[pos_], deepest_.non_ascii_after_backslash_line);
         if (pos_ == escaped) {
             if (text_[pos_] == '\n')
                 ++line_;
@@ -134,11 +173,10 @@ private:
     int parts_ = 0;
     int key_line_ = 0;
     // The last character on this line outside strings and comments, blanks
-    // left out ('\n' at a line start). A quote opens a string only after one
-    // of "\n=[,{", where a key or a value starts; anywhere else (inside a
-    // number, after a string) the parser reads it as part of a value or
-    // stops there, and the characters after it count as outside strings.
+    // left out ('\n' at a line start).
     char before_ = '\n';
+    // The first character of the word being read ('\0' between words).
+    char word_start_ = '\0';
     KeyDepth deepest_;
 };
 

@@ -135,6 +135,14 @@ const BadCase kBadCases[] = {
      "a non-ASCII character outside a string or comment"},
     {"non_ascii_after_a_quote_after_a_string", "description = \"a\" \"\xC3\xA9\"\n", 1,
      "a non-ASCII character outside a string or comment"},
+    {"non_ascii_after_a_quote_after_a_sign", "[pci_bios]\nlast_bus = -\"\xC3\xA9\"\n", 2,
+     "a non-ASCII character outside a string or comment"},
+    {"non_ascii_after_a_bracket_in_a_number", "[pci_bios]\nlast_bus = 1[\"\xC3\xA9\"]\n", 2,
+     "a non-ASCII character outside a string or comment"},
+    {"non_ascii_escaped_in_a_number", "[pci_bios]\nlast_bus = 1\"\\\xC3\xA9\"\n", 2,
+     "a non-ASCII character outside a string or comment"},
+    {"non_ascii_after_an_unterminated_string", "description = \"abc\n[pci_bios] \xC3\xA9\n", 2,
+     "a non-ASCII character outside a string or comment"},
     // Inside a multi-line string the parser classifies the characters that
     // follow a line-ending backslash and its blanks, the first non-blank too.
     {"non_ascii_right_after_a_backslash", "description = \"\"\"a \\\xEF\xBB\xAF\"\"\"\n", 1,
