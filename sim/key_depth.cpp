@@ -9,6 +9,9 @@ namespace sim {
 
 namespace {
 
+// What some editors put before a UTF-8 text.
+const char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
 bool IsBlankOrLineEnd(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -32,6 +35,8 @@ public:
 
     KeyDepth Run()
     {
+        if (At(kUtf8ByteOrderMark))
+            pos_ = std::strlen(kUtf8ByteOrderMark);  // the parser skips it too
         while (pos_ < text_.size())
             Step();
         EndKey();

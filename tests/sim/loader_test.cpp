@@ -256,6 +256,14 @@ TEST(Loader, NonAsciiInsideStringsAndComments)
     EXPECT_EQ(m.description, "Caf\xC3\xA9 x\xEF\xBB\xAF \\\xC2\xA1");
 }
 
+// As some editors save it: a byte order mark first, CR LF line ends.
+TEST(Loader, ByteOrderMarkAndCrLf)
+{
+    const sim::Machine m = Load("\xEF\xBB\xBF[pci_bios]\r\nlast_bus = 2\r\n");
+    ASSERT_TRUE(m.pci_bios);
+    EXPECT_EQ(m.pci_bios->last_bus, 2);
+}
+
 TEST(Loader, IntegersInAnyTomlForm)
 {
     sim::Machine hex = Load(CardWith("irq_line = 0x0A\nbars = [0xE001]\n"));
