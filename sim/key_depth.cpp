@@ -47,10 +47,7 @@ private:
     void Step()
     {
         const char c = text_[pos_];
-        if (EndsWord(c))
-            word_start_ = '\0';
-        else if (word_start_ == '\0')
-            word_start_ = c;
+        TrackWord(c);
         if (c == '"' || c == '\'') {
             SkipString(c, OpensString());
             before_ = c;
@@ -73,6 +70,21 @@ private:
                 ++line_;
             ++pos_;
         }
+    }
+
+    // Words as the parser's look-ahead sees them. After '=', '[' or '{' a
+    // key or a value starts, unless they stand inside a value that starts
+    // with a digit or a sign: the look-ahead reads on through them.
+    void TrackWord(char c)
+    {
+        if (EndsWord(c)) {
+            word_start_ = '\0';
+            return;
+        }
+        if (word_start_ == '\0')
+            word_start_ = c;
+        if ((c == '=' || c == '[' || c == '{') && !StartsNumber(word_start_))
+            word_start_ = '\0';
     }
 
     // Whether the parser reads a quote here as the start of a string: where
