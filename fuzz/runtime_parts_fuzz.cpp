@@ -81,8 +81,6 @@ void CommandTail(const uint8_t* data, size_t size)
 
 // ---- formatter ------------------------------------------------------------------------
 
-using format_pair::Ours;
-
 // One conversion with literal text around it, from the bytes at `p`:
 // flags, width, conversion, the argument, and a text byte.
 struct Bytes {
@@ -132,51 +130,36 @@ void OneConversion(Bytes& in)
         std::string(1, LiteralByte(in.Next())) + directive + LiteralByte(in.Next());
     const uint32_t value = in.Value();
     const bool is_long = directive.find('l') != std::string::npos;
-    std::string ours, oracle;
+    const char* f = format.c_str();
+    format_pair::Outputs out;
     switch (conversion) {
     case 'd':
-        if (is_long) {
-            const long v = static_cast<int32_t>(value);
-            ours = Ours(format.c_str(), v);
-            oracle = format_pair::Reference(format.c_str(), v);
-        } else {
-            const int v = static_cast<int16_t>(value);
-            ours = Ours(format.c_str(), v);
-            oracle = format_pair::Reference(format.c_str(), v);
-        }
+        if (is_long)
+            out = format_pair::Both(f, static_cast<long>(static_cast<int32_t>(value)));
+        else
+            out = format_pair::Both(f, static_cast<int>(static_cast<int16_t>(value)));
         break;
     case 'u':
     case 'x':
     case 'X':
-        if (is_long) {
-            const unsigned long v = value;
-            ours = Ours(format.c_str(), v);
-            oracle = format_pair::Reference(format.c_str(), v);
-        } else {
-            const unsigned v = static_cast<uint16_t>(value);
-            ours = Ours(format.c_str(), v);
-            oracle = format_pair::Reference(format.c_str(), v);
-        }
+        if (is_long)
+            out = format_pair::Both(f, static_cast<unsigned long>(value));
+        else
+            out = format_pair::Both(f, static_cast<unsigned>(static_cast<uint16_t>(value)));
         break;
-    case 'c': {
-        const int v = static_cast<uint8_t>(value);
-        ours = Ours(format.c_str(), v);
-        oracle = format_pair::Reference(format.c_str(), v);
-        break;
-    }
+    case 'c': out = format_pair::Both(f, static_cast<int>(static_cast<uint8_t>(value))); break;
     case 's': {
         // A string of up to 15 bytes, no NUL inside.
         std::string text;
         for (uint32_t i = 0; i < (value & 0x0F); ++i)
             text += LiteralByte(in.Next());
-        ours = Ours(format.c_str(), text.c_str());
-        oracle = format_pair::Reference(format.c_str(), text.c_str());
+        out = format_pair::Both(f, text.c_str());
         break;
     }
-    default: ours = Ours(format.c_str()); oracle = format_pair::Reference(format.c_str());
+    default: out = format_pair::Both(f);
     }
-    if (ours != oracle)
-        Mismatch(("formatter " + format).c_str(), ours, oracle);
+    if (out.ours != out.reference)
+        Mismatch(("formatter " + format).c_str(), out.ours, out.reference);
 }
 
 void Formatter(const uint8_t* data, size_t size)

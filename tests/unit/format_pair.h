@@ -37,6 +37,18 @@ inline std::string Reference(const char* format, ...)
     return std::string(buffer, static_cast<size_t>(n));
 }
 
+// Both outputs for one format and its arguments.
+struct Outputs {
+    std::string ours;
+    std::string reference;
+};
+
+template <typename... Args>
+Outputs Both(const char* format, Args... args)
+{
+    return {Ours(format, args...), Reference(format, args...)};
+}
+
 }  // namespace format_pair
 
 #endif

@@ -67,29 +67,23 @@ void ExpectSame(const std::string& directive, long long value, const char* text)
     for (const std::string& format :
          {directive, "<" + directive + ">", "x" + directive + directive + "y"}) {
         const char* f = format.c_str();
-        std::string ours;
-        std::string reference;
+        format_pair::Outputs out;
         if (conversion == 's') {
-            ours = Ours(f, text, text);
-            reference = Reference(f, text, text);
+            out = format_pair::Both(f, text, text);
         } else if (conversion == 'c' || (conversion == 'd' && !isLong)) {
             int v = static_cast<int>(value);
-            ours = Ours(f, v, v);
-            reference = Reference(f, v, v);
+            out = format_pair::Both(f, v, v);
         } else if (conversion == 'd') {
             long v = static_cast<long>(value);
-            ours = Ours(f, v, v);
-            reference = Reference(f, v, v);
+            out = format_pair::Both(f, v, v);
         } else if (isLong) {
             unsigned long v = static_cast<unsigned long>(value);
-            ours = Ours(f, v, v);
-            reference = Reference(f, v, v);
+            out = format_pair::Both(f, v, v);
         } else {
             unsigned v = static_cast<unsigned>(value);
-            ours = Ours(f, v, v);
-            reference = Reference(f, v, v);
+            out = format_pair::Both(f, v, v);
         }
-        ASSERT_EQ(ours, reference)
+        ASSERT_EQ(out.ours, out.reference)
             << "format \"" << format << "\" value " << value
             << (text != nullptr ? std::string(" text \"") + text + "\"" : "");
     }
