@@ -97,6 +97,16 @@ void CheckRow(const Row& row, const sim::Machine& before, const sim::Machine& af
     }
 }
 
+// The verdict when the card keeps its BARs through -add -remap -v: both
+// UARTs stay, and are added, at their PCI bases E000 and E100.
+std::vector<std::string> KeptAtPciBases()
+{
+    return {"Found Brenmark Semiconductor pci device 5102 (30026A5C) Rev00 on Bus00 Slot09    "
+            "SerialPort1 left at 0xE000: the card did not take 0x03F8",
+            "    SerialPort2 left at 0xE100: the card did not take 0x02F8",
+            "COM1 added at E000 (IRQ 10)", "COM2 added at E100 (IRQ 10)"};
+}
+
 const std::vector<Row>& Rows()
 {
     static const std::vector<Row> rows = {
@@ -124,10 +134,7 @@ const std::vector<Row>& Rows()
          "",
          "loopback",
          {"-add", "-remap", "-v"},
-         {"Found Brenmark Semiconductor pci device 5102 (30026A5C) Rev00 on Bus00 Slot09    "
-          "SerialPort1 left at 0xE000: the card did not take 0x03F8",
-          "    SerialPort2 left at 0xE100: the card did not take 0x02F8",
-          "COM1 added at E000 (IRQ 10)", "COM2 added at E100 (IRQ 10)"},
+         KeptAtPciBases(),
          {0xE001, 0xE101}},
         {"junk in undefined result bytes",
          "junk_registers = true",
@@ -177,10 +184,7 @@ const std::vector<Row>& Rows()
          "bar_writes = \"ignore\"",
          "loopback",
          {"-add", "-remap", "-v"},
-         {"Found Brenmark Semiconductor pci device 5102 (30026A5C) Rev00 on Bus00 Slot09    "
-          "SerialPort1 left at 0xE000: the card did not take 0x03F8",
-          "    SerialPort2 left at 0xE100: the card did not take 0x02F8",
-          "COM1 added at E000 (IRQ 10)", "COM2 added at E100 (IRQ 10)"},
+         KeptAtPciBases(),
          {0xE001, 0xE101}},
     };
     return rows;
