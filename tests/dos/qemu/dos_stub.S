@@ -104,6 +104,15 @@ dap:
     .org 510
     .byte 0x55, 0xAA
 
+# Chains interrupt 0x1A (vector table through ES) to `handler`, the old
+# vector kept in `saved` for the handler to pass calls on.
+.macro hook_int1a handler, saved
+    movl %es:0x1A * 4, %eax
+    movl %eax, %es:\saved
+    movw $\handler, %es:0x1A * 4
+    movw %cs, %es:0x1A * 4 + 2
+.endm
+
 # From here on: sector 1, loaded by the code above.
 setup:
     # Interrupt 0x21 points here.
@@ -114,17 +123,11 @@ setup:
     movw %ax, %ds
     cmpb $0, H_HOSTILE
     je 1f
-    movl %es:0x1A * 4, %eax
-    movl %eax, %es:old_int1a
-    movw $int1a_hostile, %es:0x1A * 4
-    movw %cs, %es:0x1A * 4 + 2
+    hook_int1a int1a_hostile, old_int1a
 1:
     cmpb $0, H_SHIM_COUNT
     je 1f
-    movl %es:0x1A * 4, %eax
-    movl %eax, %es:shim_old
-    movw $int1a_shim, %es:0x1A * 4
-    movw %cs, %es:0x1A * 4 + 2
+    hook_int1a int1a_shim, shim_old
 1:
     cmpb $0, H_BDA_FLAG
     je 1f
