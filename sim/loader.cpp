@@ -15,7 +15,7 @@ extern "C" {
 
 #include "sim/hex.h"
 #include "sim/input_file.h"
-#include "sim/key_depth.h"
+#include "sim/toml_prescan.h"
 #include "sim/sim.h"
 
 namespace fs = std::filesystem;
@@ -446,18 +446,18 @@ PciFunction Loader::LoadFunction(const toml::table& t) const
 
 Machine Loader::Load(const std::string& text)
 {
-    const KeyDepth depth = DeepestKey(text);
-    if (depth.stray_non_ascii_line != 0)
-        Fail(depth.stray_non_ascii_line,
+    const TomlPrescan scan = PrescanToml(text);
+    if (scan.stray_non_ascii_line != 0)
+        Fail(scan.stray_non_ascii_line,
              "a non-ASCII character outside a string or comment (TOML allows them only there)");
-    if (depth.non_ascii_after_backslash_line != 0)
-        Fail(depth.non_ascii_after_backslash_line,
+    if (scan.non_ascii_after_backslash_line != 0)
+        Fail(scan.non_ascii_after_backslash_line,
              "a non-ASCII character right after a line-ending backslash and its blanks (the TOML "
              "library cannot read it there; put an ASCII character first)");
-    if (depth.parts > kMaxKeyParts)
-        Fail(depth.line, "a dotted key of " + std::to_string(depth.parts) +
-                             " parts; a machine file nests keys at most " +
-                             std::to_string(kMaxKeyParts) + " deep");
+    if (scan.key_parts > kMaxKeyParts)
+        Fail(scan.key_line, "a dotted key of " + std::to_string(scan.key_parts) +
+                                " parts; a machine file nests keys at most " +
+                                std::to_string(kMaxKeyParts) + " deep");
     toml::table root;
     try {
         root = toml::parse(text, path_);

@@ -1,7 +1,7 @@
 // A scanner that only knows TOML's strings, comments and the punctuation
 // that ends a key: enough to count the parts of every dotted key and to find
 // the non-ASCII characters the parser would classify.
-#include "sim/key_depth.h"
+#include "sim/toml_prescan.h"
 
 #include <cstring>
 
@@ -33,14 +33,14 @@ class Scanner {
 public:
     explicit Scanner(const std::string& text) : text_(text) {}
 
-    KeyDepth Run()
+    TomlPrescan Run()
     {
         if (At(kUtf8ByteOrderMark))
             pos_ = std::strlen(kUtf8ByteOrderMark);  // the parser skips it too
         while (pos_ < text_.size())
             Step();
         EndKey();
-        return deepest_;
+        return found_;
     }
 
 private:
@@ -63,7 +63,7 @@ private:
         } else {
             if (!IsBlankOrLineEnd(c) || c == '\n')
                 before_ = c;
-            NoteNonAscii(c, deepest_.stray_non_ascii_line);
+            NoteNonAscii(c, found_.stray_non_ascii_line);
             if (c == '\n' || std::strchr("=,[]{}", c))
                 EndKey();
             if (c == '\n')
@@ -112,9 +112,9 @@ private:
     }
     void EndKey()
     {
-        if (parts_ > deepest_.parts) {
-            deepest_.parts = parts_;
-            deepest_.line = key_line_;
+        if (parts_ > found_.key_parts) {
+            found_.key_parts = parts_;
+            found_.key_line = key_line_;
         }
         parts_ = 0;
     }
@@ -136,11 +136,11 @@ private:
                 const size_t from = pos_;
                 SkipEscape(multi);
                 for (size_t i = from; !opens && i < pos_; ++i)
-                    NoteNonAscii(text_[i], deepest_.stray_non_ascii_line);
+                    NoteNonAscii(text_[i], found_.stray_non_ascii_line);
                 continue;
             }
             if (!opens)
-                NoteNonAscii(c, deepest_.stray_non_ascii_line);
+                NoteNonAscii(c, found_.stray_non_ascii_line);
             if (c == '\n') {
                 if (!multi)
                     return;  // an unterminated string: the parser says so
@@ -176,7 +176,7 @@ private:
         if (pos_ >= text_.size())
             return;
         if (multi)
-            NoteNonAscii(text_[pos_], deepest_.non_ascii_after_backslash_line);
+            NoteNonAscii(text_[pos_], found_.non_ascii_after_backslash_line);
         if (pos_ == escaped) {
             if (text_[pos_] == '\n')
                 ++line_;
@@ -194,12 +194,12 @@ private:
     char before_ = '\n';
     // The first character of the word being read ('\0' between words).
     char word_start_ = '\0';
-    KeyDepth deepest_;
+    TomlPrescan found_;
 };
 
 }  // namespace
 
-KeyDepth DeepestKey(const std::string& text)
+TomlPrescan PrescanToml(const std::string& text)
 {
     return Scanner(text).Run();
 }
