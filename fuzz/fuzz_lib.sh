@@ -2,12 +2,17 @@
 # builds the fuzz targets in build-fuzz/ and lays out each target's seed
 # corpus under build-fuzz/seeds/<target>/. Source it, then call fuzz_build.
 #
+# The build keeps assertions on (the project's and the libraries'), whatever
+# the build type: see TARVOKIN_FUZZ in CMakeLists.txt.
+#
 # Seeds:
 #   whole_run_fuzz      every golden case with a machine file, encoded
 #   machine_load_fuzz   every machine file and dump of the repository
 #                       (first byte 0: machine file, 1: dump)
 #   runtime_parts_fuzz  the DOS tests' command lines (first byte 0), a few
 #                       conversions (1), the DOS tests' base files (2)
+# and for every target its regression inputs (fuzz/regressions/<target>/)
+# and the corpus earlier campaigns grew, minimised (fuzz/corpus/<target>/).
 
 fuzz_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 fuzz_build_dir="$fuzz_root/build-fuzz"
@@ -57,6 +62,16 @@ fuzz_seeds() {
   printf '\x01\x07\x04<>\x00\x00\x03\xf8' >"$parts/format-04X"
   printf '\x01\x4f\x10[]\xff\xff\xff\xfe' >"$parts/format-ld"
   printf '\x01\x55\x0c()\x00\x00\x00\x05hello' >"$parts/format-s"
+
+  local target kept
+  for target in "${fuzz_targets[@]}"; do
+    for kept in regressions corpus; do
+      [ -d "$fuzz_root/fuzz/$kept/$target" ] || continue
+      for f in "$fuzz_root/fuzz/$kept/$target"/*; do
+        cp "$f" "$seeds/$target/$kept-$(basename "$f")"
+      done
+    done
+  done
 }
 
 # fuzz_run TARGET WORK-DIR LIBFUZZER-OPTION...: runs TARGET on its seeds, new

@@ -1,12 +1,11 @@
 // Fuzz target: machine file text and pciutils dump text. Either a machine
 // comes back or a MachineError (tarvokin-sim's exit status 2 with its
 // message); nothing else may escape and nothing may crash.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/private_folder.h"
 #include "sim/dump_machine.h"
 #include "sim/sim.h"
 
@@ -35,9 +34,7 @@ sim::Machine Load(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // A `dump` path in a machine file is taken from its folder: a private one.
-    char dir[] = "/tmp/tarvokin-fuzz-XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        std::abort();
+    fuzz::EnterPrivateFolder();
     return 0;
 }
 

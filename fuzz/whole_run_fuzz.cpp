@@ -1,8 +1,6 @@
 // Fuzz target: the installer core on a machine, command line and custom base
 // file decoded from the input, run in-process on the simulated PC; every run
 // must keep the run invariants.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include "driver/driver.h"
 #include "driver/options.h"
 #include "hw/uart_regs.h"
+#include "fuzz/private_folder.h"
 #include "fuzz/whole_run_case.h"
 #include "pci/pci_bios.h"
 #include "ports/bda_layout.h"
@@ -53,9 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The base file is read from the current folder: a private one. The
     // installer's output is checked from the run log, not shown.
-    char dir[] = "/tmp/tarvokin-fuzz-XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        std::abort();
+    fuzz::EnterPrivateFolder();
     if (!std::freopen("/dev/null", "w", stdout))
         std::abort();
     return 0;

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string_view>
 
-#include <toml++/toml.h>
+#include "sim/toml_library.h"
 
 extern "C" {
 #include <pci/header.h>
@@ -15,6 +15,7 @@ extern "C" {
 
 #include "sim/hex.h"
 #include "sim/input_file.h"
+#include "sim/message_text.h"
 #include "sim/toml_prescan.h"
 #include "sim/sim.h"
 
@@ -33,6 +34,14 @@ int LineOf(const toml::node& n)
 int LineOf(const toml::key& k)
 {
     return static_cast<int>(k.source().begin.line);
+}
+
+// The number of the text's last line (1 for an empty text).
+int LastLine(const std::string& text)
+{
+    const auto line_ends = std::count(text.begin(), text.end(), '\n');
+    const bool ends_with_line_end = !text.empty() && text.back() == '\n';
+    return static_cast<int>(line_ends) + (ends_with_line_end ? 0 : 1);
 }
 
 unsigned HexDigit(char c)
@@ -74,7 +83,7 @@ private:
         for (auto&& [k, v] : t) {
             (void)v;
             if (std::find(allowed.begin(), allowed.end(), k.str()) == allowed.end())
-                Fail(LineOf(k), "unknown key '" + std::string(k.str()) + "' in " + where);
+                Fail(LineOf(k), "unknown key " + Quoted(std::string(k.str())) + " in " + where);
         }
     }
 
@@ -175,7 +184,7 @@ void Loader::LoadPciBios(const toml::table& t, Machine& m) const
                 b.fail_write_byte = true;
             } else {
                 Fail(LineOf(c),
-                     "unknown fail_calls entry '" + call + "' (read_byte or write_byte)");
+                     "unknown fail_calls entry " + Quoted(call) + " (read_byte or write_byte)");
             }
         }
     }
@@ -249,7 +258,7 @@ void Loader::LoadConfigDump(const toml::node& n, PciFunction& f) const
         unsigned offset = 0;
         for (size_t k = i; k < colon; ++k) {
             if (!std::isxdigit(static_cast<unsigned char>(row[k])))
-                bad("offset '" + row.substr(i, colon - i) + "' is not hexadecimal");
+                bad("offset " + Quoted(row.substr(i, colon - i)) + " is not hexadecimal");
             offset = offset * 16 + HexDigit(row[k]);
             if (offset >= PCI_CONFIG_SIZE)
                 bad("offset beyond 0xFF");
@@ -259,7 +268,7 @@ void Loader::LoadConfigDump(const toml::node& n, PciFunction& f) const
         while (bytes >> token) {
             if (token.size() != 2 || !std::isxdigit(static_cast<unsigned char>(token[0])) ||
                 !std::isxdigit(static_cast<unsigned char>(token[1])))
-                bad("'" + token + "' is not a two-digit hex byte");
+                bad(Quoted(token) + " is not a two-digit hex byte");
             if (offset >= PCI_CONFIG_SIZE)
                 bad("bytes run beyond offset 0xFF");
             f.config[offset++] = static_cast<uint8_t>(HexDigit(token[0]) * 16 + HexDigit(token[1]));
@@ -287,7 +296,7 @@ Port Loader::LoadPort(const toml::table& t) const
     } else if (k == "ecp") {
         p.model = EcpModel{};
     } else {
-        Fail(LineOf(*kind), "unknown kind '" + k + "' (uart, parallel or ecp)");
+        Fail(LineOf(*kind), "unknown kind " + Quoted(k) + " (uart, parallel or ecp)");
     }
     const toml::node* bar = t.get("bar");
     if (!bar)
@@ -301,7 +310,7 @@ Port Loader::LoadPort(const toml::table& t) const
             Fail(LineOf(*n), "plug is not for ecp ports");
         std::string plug = String(*n, "plug");
         if (plug != "loopback" && plug != "none")
-            Fail(LineOf(*n), "unknown plug '" + plug + "' (loopback or none)");
+            Fail(LineOf(*n), "unknown plug " + Quoted(plug) + " (loopback or none)");
         const bool loopback = plug == "loopback";
         if (UartModel* u = p.As<UartModel>())
             u->loopback = loopback;
@@ -356,7 +365,7 @@ PciFunction Loader::LoadFunction(const toml::table& t) const
     std::string a = String(*address, "address");
     if (!ParsePciAddress(a, &f.bus, &f.dev, &f.fn))
         Fail(LineOf(*address),
-             "bad address '" + a + "' (BB:DD.F in hex, device 00..1f, function 0..7)");
+             "bad address " + Quoted(a) + " (BB:DD.F in hex, device 00..1f, function 0..7)");
 
     const toml::node* config = t.get("config");
     if (config)
@@ -420,7 +429,7 @@ PciFunction Loader::LoadFunction(const toml::table& t) const
         if (w == "ignore") {
             f.ignore_bar_writes = true;
         } else if (w != "accept") {
-            Fail(LineOf(*n), "unknown bar_writes '" + w + "' (accept or ignore)");
+            Fail(LineOf(*n), "unknown bar_writes " + Quoted(w) + " (accept or ignore)");
         }
     }
     if (auto* n = t.get("bar_sizes")) {
@@ -454,6 +463,10 @@ Machine Loader::Load(const std::string& text)
         Fail(scan.non_ascii_after_backslash_line,
              "a non-ASCII character right after a line-ending backslash and its blanks (the TOML "
              "library cannot read it there; put an ASCII character first)");
+    if (scan.control_character_line != 0)
+        Fail(scan.control_character_line,
+             "a control character (" + Hex(scan.control_character, 2) +
+                 ") where TOML allows none (only tab, and CR before LF)");
     if (scan.key_parts > kMaxKeyParts)
         Fail(scan.key_line, "a dotted key of " + std::to_string(scan.key_parts) +
                                 " parts; a machine file nests keys at most " +
@@ -462,7 +475,9 @@ Machine Loader::Load(const std::string& text)
     try {
         root = toml::parse(text, path_);
     } catch (const toml::parse_error& e) {
-        Fail(static_cast<int>(e.source().begin.line), std::string(e.description()));
+        // Line 0: the library stopped with no character at hand, at the end.
+        const int line = static_cast<int>(e.source().begin.line);
+        Fail(line > 0 ? line : LastLine(text), std::string(e.description()));
     }
     Machine m;
     m.path = path_;

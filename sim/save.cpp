@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include <toml++/toml.h>
+#include "sim/toml_library.h"
 
 extern "C" {
 #include <pci/header.h>

@@ -12,6 +12,31 @@ namespace {
 // What some editors put before a UTF-8 text.
 const char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
+// TOML's control characters: U+0000 to U+001F and U+007F, but for tab and
+// the line end (LF, or CR LF).
+bool IsControlCharacter(const std::string& text, size_t i)
+{
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\t' || c == '\n')
+        return false;
+    if (c == '\r')
+        return i + 1 >= text.size() || text[i + 1] != '\n';
+    return c < 0x20 || c == 0x7F;
+}
+
+void FindControlCharacter(const std::string& text, TomlPrescan* found)
+{
+    int line = 1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (IsControlCharacter(text, i)) {
+            found->control_character_line = line;
+            found->control_character = static_cast<unsigned char>(text[i]);
+            return;
+        }
+        line += text[i] == '\n';
+    }
+}
+
 bool IsBlankOrLineEnd(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -201,7 +226,9 @@ private:
 
 TomlPrescan PrescanToml(const std::string& text)
 {
-    return Scanner(text).Run();
+    TomlPrescan found = Scanner(text).Run();
+    FindControlCharacter(text, &found);
+    return found;
 }
 
 }  // namespace sim

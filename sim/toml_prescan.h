@@ -1,7 +1,8 @@
 // What a TOML text holds that the parser cannot take safely, found without
 // parsing it: a dotted key or table header of many thousand parts makes the
-// recursive parser run out of stack, and its whitespace test fails on some
-// non-ASCII characters. Such a text is refused before it is parsed.
+// recursive parser run out of stack, its whitespace test fails on some
+// non-ASCII characters, and control characters, which TOML forbids, reach
+// its checks in many ways. Such a text is refused before it is parsed.
 #ifndef TARVOKIN_SIM_TOML_PRESCAN_H
 #define TARVOKIN_SIM_TOML_PRESCAN_H
 
@@ -20,6 +21,10 @@ struct TomlPrescan {
     // backslash of a multi-line string and its blanks (0: none): the parser
     // runs the same test on it.
     int non_ascii_after_backslash_line = 0;
+    // The first line with a control character, which TOML allows nowhere but
+    // a tab and a CR before LF (0: none), and that character.
+    int control_character_line = 0;
+    unsigned char control_character = 0;
 };
 
 // Scans `text`. Dots inside strings and comments do not count towards a

@@ -209,12 +209,56 @@ const BadCase kBadCases[] = {
      "\"x.y\"\n[a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s.t.u.v.w.x.y.z.a.b.c.d.e.f.g.h.i.j.k.l."
      "m.n.o.p.q.r.s.t.u.v.w.x.y.z.a.b.c.d.e.f.g.h.i.j.k.l.m]\n",
      2, "a dotted key of 65 parts; a machine file nests keys at most 64 deep"},
+    // Text the TOML library's own checks refuse, at the character it stopped on.
+    {"table_header_starting_with_ampersand", "[pci_bios]\n[&\n", 2,
+     "cannot be read as TOML here (the TOML library's check 'is_bare_key_character(*cp) || "
+     "is_string_delimiter(*cp)' failed)"},
+    {"table_array_header_starting_with_equals", "\n[[=\n", 2, "the TOML library's check"},
+    {"header_in_three_brackets", "[[[1]]]\n", 1, "the TOML library's check"},
+    {"array_element_starting_with_a_brace", "[bda]\ncom = [0x3F8, }\n", 2,
+     "(the TOML library's check '!is_value_terminator(*cp)' failed)"},
+    {"array_element_starting_with_a_brace_at_the_end", "[bda]\ncom = [0x3F8,\n}", 3,
+     "the TOML library's check"},
+    // Control characters: TOML allows a tab and CR LF, nothing else, not even
+    // in strings and comments.
+    {"control_character_in_a_header", "[\x01", 1,
+     "a control character (0x01) where TOML allows none (only tab, and CR before LF)"},
+    {"escape_in_a_comment", "# a PC\r\n# \x1B[1m\n", 2, "a control character (0x1B)"},
+    {"delete_in_a_string", "\tdescription = \"a\x7F\"\n", 1, "a control character (0x7F)"},
+    {"form_feed_in_a_multi_line_string", "description = \"\"\"\na\n\x0C\"\"\"\n", 3,
+     "a control character (0x0C)"},
+    {"carriage_return_alone", "description = \"a\"\r[bda]\n", 1, "a control character (0x0D)"},
+    {"carriage_return_at_the_end", "description = \"a\"\n\r", 2, "a control character (0x0D)"},
+    // Keys and values from the file are shown short and printable.
+    {"unknown_key_shown_short",
+     "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk = 1\n", 1,
+     "unknown key 'kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk'... in the machine file"},
+    {"unknown_key_with_an_escaped_control_character", "\"a\\u0000b\" = 1\n", 1,
+     "unknown key 'a\\x00b' in"},
+    {"unknown_kind_cut_before_a_utf8_character",
+     "[[function]]\naddress = \"00:09.0\"\nvendor = 1\ndevice = 2\n[[function.port]]\nbar = 0\n"
+     "kind = \"uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu\xC3\xA9\"\n",
+     7, "unknown kind 'uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu'... (uart"},
     {"dump_missing", "# a PC\n[pci_bios]\ndump = \"no-such.lspci\"\n", 3, "no-such.lspci"},
     {"dump_config_too_large", "[pci_bios]\n\ndump = \"oversized.lspci\"\n", 3, "oversized.lspci"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoaderRejects, ::testing::ValuesIn(kBadCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A NUL is refused like any control character, where it stands; tabs and
+// CR LF line ends are TOML's own.
+TEST(Loader, ControlCharactersOtherThanTabAndCrLf)
+{
+    try {
+        Load(std::string("# a PC\n[bda]\t# \0\n", 17));
+        FAIL() << "loaded";
+    } catch (const sim::MachineError& e) {
+        EXPECT_EQ(e.line, 2) << e.what();
+        EXPECT_NE(e.message.find("a control character (0x00)"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Load("# a PC\r\n[bda]\t\r\ncom = [\t0x3F8 ]\r\n").BdaWord(BDA_COM_OFFSET), 0x3F8);
+}
 
 TEST(Loader, MissingMachineFileIsAnError)
 {

@@ -1,0 +1,67 @@
+// The TOML library's implementation, compiled once. Its checks of what the
+// parser expects at each point (TOML_ASSERT, TOML_UNREACHABLE) are kept in
+// every build and become parse errors at the character being read: with
+// NDEBUG the library would drop them or turn them into assumptions, and a
+// hostile machine file would then run on into undefined behaviour. Checks in
+// the library's noexcept functions can only end the program; the inputs that
+// reach those are refused before parsing (toml_prescan.h).
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+#pragma push_macro("NDEBUG")
+#undef NDEBUG
+
+#define TOML_HEADER_ONLY 0
+#define TOML_IMPLEMENTATION
+#define TOML_ASSERT(expr) \
+    ((expr) ? static_cast<void>(0) : TarvokinTomlCheckFailed("'" #expr "'", cp))
+#include <toml++/impl/preprocessor.h>
+#undef TOML_UNREACHABLE
+#define TOML_UNREACHABLE TarvokinTomlCheckFailed("that this point is unreachable", cp)
+
+namespace {
+
+// The parser's checks refer to `cp`, the member that points at the character
+// being read; everywhere else this placeholder stands in for it.
+struct NoCharacter {
+};
+[[maybe_unused]] constexpr NoCharacter cp{};
+
+template <typename T, typename = void>
+struct HasPosition : std::false_type {
+};
+template <typename T>
+struct HasPosition<T, std::void_t<decltype(std::declval<T>()->position.line)>>
+    : std::true_type {
+};
+
+[[noreturn]] void ThrowCheckFailed(const char* check, uint32_t line);
+
+// Line 0 where no character is at hand (at the end of the text, or outside
+// the parser): the caller then names the line itself.
+template <typename Where>
+[[noreturn]] void TarvokinTomlCheckFailed(const char* check, const Where& where)
+{
+    uint32_t line = 0;
+    if constexpr (HasPosition<Where>::value)
+        line = where ? where->position.line : 0;
+    ThrowCheckFailed(check, line);
+}
+
+}  // namespace
+
+#include <toml++/toml.h>
+
+#pragma pop_macro("NDEBUG")
+
+namespace {
+
+void ThrowCheckFailed(const char* check, uint32_t line)
+{
+    const std::string what = std::string("cannot be read as TOML here (the TOML library's check ") +
+                             check + " failed)";
+    throw toml::parse_error(what.c_str(), toml::source_position{line, 0});
+}
+
+}  // namespace
