@@ -14,39 +14,41 @@
 
 #define TOML_HEADER_ONLY 0
 #define TOML_IMPLEMENTATION
-#define TOML_ASSERT(expr) \
-    ((expr) ? static_cast<void>(0) : TarvokinTomlCheckFailed("'" #expr "'", cp))
+#define TOML_ASSERT(expr)                                                                          \
+    ((expr) ? static_cast<void>(0) : TarvokinTomlCheckFailed("'s check '" #expr "' failed", cp))
+// TOML_UNREACHABLE cannot be given in advance: the library's preprocessor
+// header defines it outright. That header is included once (pragma once),
+// so a definition made right after it holds for the rest of the library.
 #include <toml++/impl/preprocessor.h>
 #undef TOML_UNREACHABLE
-#define TOML_UNREACHABLE TarvokinTomlCheckFailed("that this point is unreachable", cp)
+#define TOML_UNREACHABLE TarvokinTomlCheckFailed(" reached a point it holds unreachable", cp)
 
 namespace {
 
 // The parser's checks refer to `cp`, the member that points at the character
 // being read; everywhere else this placeholder stands in for it.
-struct NoCharacter {
-};
+struct NoCharacter {};
 [[maybe_unused]] constexpr NoCharacter cp{};
 
 template <typename T, typename = void>
 struct HasPosition : std::false_type {
 };
 template <typename T>
-struct HasPosition<T, std::void_t<decltype(std::declval<T>()->position.line)>>
-    : std::true_type {
+struct HasPosition<T, std::void_t<decltype(std::declval<T>()->position.line)>> : std::true_type {
 };
 
-[[noreturn]] void ThrowCheckFailed(const char* check, uint32_t line);
+// Throws the parse error; `what_happened` follows "the TOML library".
+[[noreturn]] void ThrowCheckFailed(const char* what_happened, uint32_t line);
 
 // Line 0 where no character is at hand (at the end of the text, or outside
 // the parser): the caller then names the line itself.
 template <typename Where>
-[[noreturn]] void TarvokinTomlCheckFailed(const char* check, const Where& where)
+[[noreturn]] void TarvokinTomlCheckFailed(const char* what_happened, const Where& where)
 {
     uint32_t line = 0;
     if constexpr (HasPosition<Where>::value)
         line = where ? where->position.line : 0;
-    ThrowCheckFailed(check, line);
+    ThrowCheckFailed(what_happened, line);
 }
 
 }  // namespace
@@ -57,10 +59,10 @@ template <typename Where>
 
 namespace {
 
-void ThrowCheckFailed(const char* check, uint32_t line)
+void ThrowCheckFailed(const char* what_happened, uint32_t line)
 {
-    const std::string what = std::string("cannot be read as TOML here (the TOML library's check ") +
-                             check + " failed)";
+    const std::string what =
+        std::string("cannot be read as TOML here (the TOML library") + what_happened + ")";
     throw toml::parse_error(what.c_str(), toml::source_position{line, 0});
 }
 
