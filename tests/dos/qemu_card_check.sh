@@ -44,7 +44,8 @@
 #                                 SUBSYSTEM (0x300n: n serial ports); with
 #                                 MEMBERs (ADDR each) its BAR i is BAR0 of
 #                                 member i, and members other than ADDR
-#                                 are hidden
+#                                 are hidden. Cards in address order, the
+#                                 order CARDSTAT state lists them in
 #   bda card | bda WORD x7        before the run the stub writes COM1-COM4
 #                                 and LPT1-LPT3 of the BIOS data area:
 #                                 "card" keeps COM1 and LPT words and lists
@@ -275,8 +276,9 @@ setup_errors=()
 for b in "${bridges[@]}"; do
   read -r -a f <<< "$b"
   secondary=$(config_byte "${f[0]}" $((0x19)))
-  [ -n "$secondary" ] && [ $((0x$secondary)) -eq "${f[2]}" ] ||
-    setup_errors+=("bridge ${f[0]}: secondary bus '${secondary:-none}' in the dump, ${f[2]} in the set-up")
+  secondary=${secondary:+$((0x$secondary))}
+  [ "${secondary:-none}" = "${f[2]}" ] ||
+    setup_errors+=("bridge ${f[0]}: secondary bus ${secondary:-none} in the dump, ${f[2]} in the set-up")
 done
 for c in "${cards[@]}"; do
   read -r -a f <<< "$c"
@@ -289,7 +291,8 @@ if [ ${#setup_errors[@]} -gt 0 ]; then
   echo "0 passed, 1 failed"
   exit 1
 fi
-# bar DD.F N: BAR N of that function in the dump, as a number (BAR N is
+
+# bar BB:DD.F N: BAR N of that function in the dump, as a number (BAR N is
 # the little-endian double word at configuration offset 0x10 + 4N).
 bar() {
   local row=$(( 0x10 + 4 * $2 )) bytes
