@@ -2,8 +2,10 @@
 // PC, through the PCI BIOS as any program sees it (the test's identity shim
 // included) and the BIOS data area.
 //
-//   dump    every PCI function's first 64 configuration bytes, as a pciutils
-//           hex dump (lspci -x): the test makes the simulator's machine of it
+//   dump    the last bus the PCI BIOS installation check reports (CL), as
+//           "last_bus N", then every PCI function's first 64 configuration
+//           bytes, as a pciutils hex dump (lspci -x): the test makes the
+//           simulator's machine of them
 //   state   the BIOS data area's COM and LPT words, and the six BARs of every
 //           card function: run after TARVOKIN.COM in the same boot, it shows
 //           the machine as that run left it, to be held against the
@@ -98,6 +100,10 @@ void PrintAddress(uint16_t address)
 
 void Dump()
 {
+    uint8_t lastBus = 0;
+    if (LastBus(&lastBus)) {
+        Print("last_bus %d\n", lastBus);
+    }
     ForEachFunction([](uint16_t address) {
         PrintAddress(address);
         Print(" function\n");

@@ -19,24 +19,38 @@
 # QEMU's main loop off for more reads than the self-test allows; without a
 # usable /dev/kvm it is skipped with a reason. All else runs under TCG.
 #
-# Set-up file, one item a line ("#" comments):
-#   device DD.F MODEL BACKEND...   a QEMU device at slot DD function F of bus
-#                                  0 (pci-serial, pci-serial-2x or
-#                                  pci-serial-4x), one back end per UART:
-#                                  udp (a UDP socket that sends to itself,
-#                                  so every byte written comes back) or null
-#   card DD.F DEVICE SUBSYSTEM [MEMBER...]
-#                                  the shim shows DD.F as card function
-#                                  DEVICE (hexadecimal, vendor 0x6A5C) with
-#                                  SUBSYSTEM (0x300n: n serial ports); with
-#                                  MEMBERs (DD.F each) its BAR i is BAR0 of
-#                                  member i, and members other than DD.F
-#                                  are hidden
-#   bda card | bda WORD x7         before the run the stub writes COM1-COM4
-#                                  and LPT1-LPT3 of the BIOS data area:
-#                                  "card" keeps COM1 and LPT words and lists
-#                                  the cards' first three serial ports after
-#                                  it; or the seven hexadecimal words given
+# Set-up file, one item a line ("#" comments). An address ADDR is
+# [BB:]DD.F, hexadecimal bus (0 when left out) and slot, as the PCI BIOS
+# numbers it once SeaBIOS has numbered the buses behind the bridges:
+#   machine pc | machine q35      QEMU's i440FX PC (the default) or its Q35
+#                                 PC (PCI Express root complex, AHCI disk)
+#   bridge ADDR MODEL BUS         a bridge at ADDR whose secondary bus SeaBIOS
+#                                 numbers BUS (decimal): pci-bridge (PCI to
+#                                 PCI), pcie-root-port or pcie-pci-bridge
+#                                 (Q35); list a bridge before anything
+#                                 behind it. The dump must show it at ADDR
+#                                 with that secondary bus, and the machine
+#                                 file takes the last bus the PCI BIOS
+#                                 installation check reports
+#   device ADDR MODEL BACKEND...  a QEMU device at ADDR (pci-serial,
+#                                 pci-serial-2x or pci-serial-4x), one back
+#                                 end per UART: udp (a UDP socket that sends
+#                                 to itself, so every byte written comes
+#                                 back) or null. A slot behind a
+#                                 pcie-root-port is 00
+#   card ADDR DEVICE SUBSYSTEM [MEMBER...]
+#                                 the shim shows ADDR as card function
+#                                 DEVICE (hexadecimal, vendor 0x6A5C) with
+#                                 SUBSYSTEM (0x300n: n serial ports); with
+#                                 MEMBERs (ADDR each) its BAR i is BAR0 of
+#                                 member i, and members other than ADDR
+#                                 are hidden. Cards in address order, the
+#                                 order CARDSTAT state lists them in
+#   bda card | bda WORD x7        before the run the stub writes COM1-COM4
+#                                 and LPT1-LPT3 of the BIOS data area:
+#                                 "card" keeps COM1 and LPT words and lists
+#                                 the cards' first three serial ports after
+#                                 it; or the seven hexadecimal words given
 #
 # QEMU_CARD_KEEP=DIR keeps the machine, the dump and every case's outputs
 # and traces there.
@@ -67,29 +81,78 @@ udp_base=$((20000 + ($$ % 5000) * 8))  # eight apart: room for any set-up here
 qemu_args=()
 shim=""
 bda_mode=""
-declare -A uarts       # slot.function -> "udp null ..." (one word per UART)
-declare -A models      # slot.function -> QEMU device model
-declare -A slot_count  # slot -> number of devices in it
+declare -A uarts       # BB:DD.F -> "udp null ..." (one word per UART)
+declare -A models      # BB:DD.F -> QEMU device model
+declare -A slot_count  # BB:DD -> number of devices in it
+declare -A bus_ids     # bus number -> QEMU id of the bridge whose secondary bus it is
 devices=()
+bridges=()
 cards=()
 has_udp=0
 chardevs=0
 
-pci_word() {  # DD.F -> PCI address word on bus 0, hexadecimal
-  printf '%04X' $(( (0x${1%.*} << 3) | ${1#*.} ))
+# full_address [BB:]DD.F -> BB:DD.F, lower case, as CARDSTAT prints it.
+full_address() {
+  local a="${1,,}"
+  case "$a" in *:*) ;; *) a="00:$a" ;; esac
+  if ! [[ "$a" =~ ^[0-9a-f]{2}:[0-1][0-9a-f]\.[0-7]$ ]]; then
+    echo "$setup: bad address '$1' ([BB:]DD.F)" >&2
+    exit 2
+  fi
+  echo "$a"
+}
+pci_word() {  # BB:DD.F -> PCI address word (BX of a PCI BIOS call), hexadecimal
+  local a dev_fn="${1#*:}"
+  a=$(( (0x${1%%:*} << 8) | (0x${dev_fn%.*} << 3) | ${dev_fn#*.} ))
+  printf '%04X' "$a"
+}
+# qemu_place BB:DD.F: QEMU's bus and addr properties for that address.
+qemu_place() {
+  local bus=$((0x${1%%:*})) place="addr=${1#*:}"
+  if [ "$bus" -ne 0 ]; then
+    if [ -z "${bus_ids[$bus]:-}" ]; then
+      echo "$setup: no bridge before $1 has bus $bus behind it" >&2
+      exit 2
+    fi
+    place="bus=${bus_ids[$bus]},$place"
+  fi
+  echo "$place"
 }
 
+qemu_machine=pc
 while read -r kind rest || [ -n "$kind" ]; do
   case "$kind" in ''|'#'*) continue ;; esac
   read -r -a f <<< "$rest"
   case "$kind" in
+    machine)
+      case "${f[0]}" in pc|q35) qemu_machine="${f[0]}" ;;
+        *) echo "$setup: unknown machine '${f[0]}' (pc or q35)"; exit 2 ;; esac ;;
+    bridge)
+      a=$(full_address "${f[0]}")
+      case "${f[1]}" in pci-bridge|pcie-root-port|pcie-pci-bridge) ;;
+        *) echo "$setup: unknown bridge '${f[1]}'"; exit 2 ;; esac
+      bridges+=("$a ${f[1]} ${f[2]}")
+      place=$(qemu_place "$a")
+      id="bus${f[2]}"
+      case "${f[1]}" in
+        pci-bridge) props="pci-bridge,id=$id,chassis_nr=${f[2]},$place" ;;
+        pcie-root-port) props="pcie-root-port,id=$id,chassis=${f[2]},$place" ;;
+        pcie-pci-bridge) props="pcie-pci-bridge,id=$id,$place" ;;
+      esac
+      qemu_args+=(-device "$props")
+      bus_ids[${f[2]}]="$id" ;;
     device)
-      devices+=("$rest")
-      uarts[${f[0]}]="${f[*]:2}"
-      models[${f[0]}]="${f[1]}"
-      slot=${f[0]%.*}
-      slot_count[$slot]=$(( ${slot_count[$slot]:-0} + 1 )) ;;
-    card) cards+=("$rest") ;;
+      a=$(full_address "${f[0]}")
+      f[0]="$a"
+      devices+=("${f[*]}")
+      uarts[$a]="${f[*]:2}"
+      models[$a]="${f[1]}"
+      slot_count[${a%.*}]=$(( ${slot_count[${a%.*}]:-0} + 1 )) ;;
+    card)
+      for ((k = 0; k < ${#f[@]}; k++)); do
+        [ "$k" = 1 ] || [ "$k" = 2 ] || f[k]=$(full_address "${f[k]}")
+      done
+      cards+=("${f[*]}") ;;
     bda) bda_mode="${f[*]}" ;;
     *) echo "$setup: unknown line '$kind $rest'"; exit 2 ;;
   esac
@@ -98,7 +161,7 @@ done < "$setup"
 for d in "${devices[@]}"; do
   read -r -a f <<< "$d"
   addr=${f[0]} model=${f[1]}
-  props="$model,addr=$addr"
+  props="$model,$(qemu_place "$addr")"
   [ "${slot_count[${addr%.*}]}" -gt 1 ] && [ "${addr#*.}" = 0 ] && props+=",multifunction=on"
   k=0
   for backend in "${f[@]:2}"; do
@@ -117,6 +180,8 @@ for d in "${devices[@]}"; do
   done
   qemu_args+=(-device "$props")
 done
+
+QEMU_MACHINE="$qemu_machine"
 
 # What the stub's header holds (dos_stub.S: SHIM_MAX, SHIM_ENTRY).
 max_cards=5
@@ -183,16 +248,51 @@ if [ "$first_status" != 0 ]; then
   echo "0 passed, 1 failed"
   exit 1
 fi
+# The dump's first line is the last bus of the PCI BIOS installation check.
+read -r key last_bus < "$work/gen.out.first" || true
+if [ "$key" != last_bus ]; then
+  echo "FAIL: CARDSTAT dump does not start with the PCI BIOS's last bus"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
 dump="$work/setup.lspci"
-cp "$work/gen.out.first" "$dump"
+tail -n +2 "$work/gen.out.first" > "$dump"
 read -r _ com_words < <(grep '^com ' "$work/gen.out.state")
 read -r _ lpt_words < <(grep '^lpt ' "$work/gen.out.state")
 
-# config_rows DD.F: that function's rows of the dump.
+# config_rows BB:DD.F: that function's rows of the dump.
 config_rows() {
-  awk -v a="00:$1" '$1 == a { on = 1; next } /^$/ { on = 0 } on' "$dump"
+  awk -v a="$1" '$1 == a { on = 1; next } /^$/ { on = 0 } on' "$dump"
 }
-# bar DD.F N: BAR N of that function in the dump, as a number (BAR N is
+# config_byte BB:DD.F OFFSET: one byte of the dump, hexadecimal.
+config_byte() {
+  config_rows "$1" | awk -v r="$(printf '%02x:' $(($2 & 0xF0)))" -v o=$(($2 & 0x0F)) \
+    '$1 == r { print $(o + 2) }'
+}
+
+# SeaBIOS must have numbered the buses as the set-up says: each bridge at
+# its address with its secondary bus, each card function where it is named.
+setup_errors=()
+for b in "${bridges[@]}"; do
+  read -r -a f <<< "$b"
+  secondary=$(config_byte "${f[0]}" $((0x19)))
+  secondary=${secondary:+$((0x$secondary))}
+  [ "${secondary:-none}" = "${f[2]}" ] ||
+    setup_errors+=("bridge ${f[0]}: secondary bus ${secondary:-none} in the dump, ${f[2]} in the set-up")
+done
+for c in "${cards[@]}"; do
+  read -r -a f <<< "$c"
+  [ "$(config_byte "${f[0]}" 1)$(config_byte "${f[0]}" 0)" = 6a5c ] ||
+    setup_errors+=("card ${f[0]} is not in the dump")
+done
+if [ ${#setup_errors[@]} -gt 0 ]; then
+  printf 'FAIL: %s\n' "${setup_errors[@]}"
+  grep ' function$' "$dump" || true
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+
+# bar BB:DD.F N: BAR N of that function in the dump, as a number (BAR N is
 # the little-endian double word at configuration offset 0x10 + 4N).
 bar() {
   local row=$(( 0x10 + 4 * $2 )) bytes
@@ -249,7 +349,7 @@ machine="$work/machine.toml"
   echo "description = \"QEMU set-up $(basename "$setup"), made by qemu_card_check.sh\""
   echo "[pci_bios]"
   echo "present = true"
-  echo "last_bus = 0"
+  echo "last_bus = $last_bus"
   echo "dump = \"setup.lspci\""
   echo "[bda]"
   # shellcheck disable=SC2086
@@ -259,7 +359,7 @@ machine="$work/machine.toml"
   for c in "${cards[@]}"; do
     read -r -a f <<< "$c"
     echo "[[function]]"
-    echo "address = \"00:${f[0]}\""
+    echo "address = \"${f[0]}\""
     echo "config = \"\"\""
     config_rows "${f[0]}"
     echo "\"\"\""

@@ -1,9 +1,9 @@
 # Runs one .COM program on QEMU's PC with SeaBIOS, through the boot sector
 # of dos_stub.S. Sourced by the QEMU test scripts.
 #
-# The PC: QEMU's default i440FX machine with SeaBIOS, its standard VGA,
-# COM1 and LPT1 (no back ends), no network card, 16 MiB. qemu-pc.toml
-# describes it for the simulator.
+# The PC: QEMU's default i440FX machine (or Q35, QEMU_MACHINE) with
+# SeaBIOS, its standard VGA, COM1 and LPT1 (no back ends), no network card,
+# 16 MiB. qemu-pc.toml describes the i440FX one for the simulator.
 
 QEMU_SKIP=77
 
@@ -39,9 +39,12 @@ pad512() {
 #   QEMU_SECOND   "COM TAIL": a second program run after the first exits
 #   QEMU_SHIM     shim entries, one per word group "ADDR DEVICE SUBSYSTEM
 #                 [MEMBER...]" separated by ";", all hexadecimal words
+#   QEMU_MACHINE  QEMU's machine type for qemu_run: pc (i440FX, the
+#                 default) or q35
 QEMU_BDA=""
 QEMU_SECOND=""
 QEMU_SHIM=""
+QEMU_MACHINE=pc
 
 # qemu_header HEADER TAIL FILE|- hostile|"": the 512-byte header.
 qemu_header() {
@@ -103,8 +106,10 @@ qemu_disk() {
     pad512 "$disk"
   fi
   [ "$file" = "-" ] || cat "$file" >> "$disk"
-  # The stub loads 126 sectors after its first.
-  truncate -s $((127 * 512)) "$disk"
+  # The stub loads 126 sectors after its first. The disk is one whole
+  # cylinder of 16 heads and 63 sectors: SeaBIOS gives a smaller AHCI disk
+  # (Q35) no cylinder and then cannot read its boot sector.
+  truncate -s $((16 * 63 * 512)) "$disk"
 }
 
 # qemu_run QEMU DISK OUT [ARG...]: boots the disk, with ARG added to QEMU's
@@ -115,7 +120,7 @@ qemu_run() {
   shift 3
   local status=0
   : > "$out"
-  timeout -k 5 20 "$qemu" -M pc -m 16 -display none -no-reboot -nic none \
+  timeout -k 5 20 "$qemu" -M "$QEMU_MACHINE" -m 16 -display none -no-reboot -nic none \
     -monitor none -serial null -parallel null \
     -drive "file=$disk,format=raw,if=ide" \
     -debugcon "file:$out" -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
