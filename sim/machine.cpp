@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "sim/bridges.h"
 #include "sim/sim.h"
 
 namespace sim {
@@ -99,7 +100,10 @@ void Machine::MapPort(uint32_t slot, uint32_t port_index, uint32_t bar_value, bo
     if (!WindowStart(bar_value, p.offset, &first))
         return;
     const DeviceRef ref{slot, port_index};
+    const uint8_t bus = Slot(slot).bus;
     for (uint32_t a = first; a < first + static_cast<uint32_t>(p.Size()) && a < kIoPorts; ++a) {
+        if (!Reaches(bus, a))
+            continue;
         std::vector<DeviceRef>& at = io_decoder_[a];
         auto pos = std::lower_bound(at.begin(), at.end(), ref);
         if (add) {
@@ -108,6 +112,22 @@ void Machine::MapPort(uint32_t slot, uint32_t port_index, uint32_t bar_value, bo
             at.erase(pos);
         }
     }
+}
+
+bool Machine::Reaches(uint8_t bus, uint32_t port)
+{
+    // Each hop climbs one bridge; more hops than buses is a loop of bridges
+    // whose secondary buses lead back, which passes nothing.
+    for (size_t hops = 0; bus != 0; ++hops) {
+        const uint32_t bridge = bridge_to_bus_[bus];
+        if (bridge == kNoFunction)
+            return true;
+        const PciFunction& b = Slot(bridge);
+        if (hops == kPciBuses || !BridgePassesIo(b, port))
+            return false;
+        bus = b.bus;
+    }
+    return true;
 }
 
 void Machine::Index()
@@ -122,6 +142,16 @@ void Machine::Index()
     for (uint32_t slot = slots; slot-- > 0;) {
         const PciFunction& f = Slot(slot);
         slot_by_address_[f.Key()] = slot;
+    }
+    // The first bridge in address order that names a bus as its secondary
+    // one stands in front of it.
+    bridge_to_bus_.assign(kPciBuses, kNoFunction);
+    for (uint32_t slot : slot_by_address_) {
+        if (slot == kNoFunction || !IsPciBridge(Slot(slot)))
+            continue;
+        uint32_t& front = bridge_to_bus_[SecondaryBus(Slot(slot))];
+        if (front == kNoFunction)
+            front = slot;
     }
     for (uint32_t slot = 0; slot < slots; ++slot) {
         PciFunction& f = Slot(slot);
@@ -243,6 +273,13 @@ uint8_t Machine::In(uint16_t port)
     uint32_t first = 0;
     WindowStart(f.Bar(p.bar), p.offset, &first);
     return p.Read(static_cast<int>(port - first));
+}
+
+bool Machine::Decodes(uint16_t port)
+{
+    Index();
+    const auto found = io_decoder_.find(port);
+    return found != io_decoder_.end() && !found->second.empty();
 }
 
 void Machine::Out(uint16_t port, uint8_t value)

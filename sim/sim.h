@@ -33,6 +33,7 @@ public:
 
 // PCI addresses bus << 8 | device << 3 | function, as the PCI BIOS takes them in BX.
 inline constexpr size_t kPciAddresses = 0x10000;
+inline constexpr size_t kPciBuses = 0x100;
 
 // "bb:dd.f", lower-case hex as lspci prints a domain 0 function.
 std::string PciAddressText(uint8_t bus, uint8_t dev, uint8_t fn);
@@ -113,6 +114,9 @@ struct Machine {
     // Port I/O through the devices' current windows (no counting, no trace).
     uint8_t In(uint16_t port);
     void Out(uint16_t port, uint8_t value);
+    // Whether some device answers at `port` (its window holds it and the
+    // bridges in front of it pass it).
+    bool Decodes(uint16_t port);
 
     // Dump functions that the run wrote to, or that carry ports, in address
     // order: what a saved machine must keep of the dump.
@@ -139,11 +143,15 @@ private:
     // have changed since they were built.
     void Index();
     void MapPort(uint32_t slot, uint32_t port_index, uint32_t bar_value, bool add);
+    // Whether port I/O at `port` reaches bus `bus` through the bridges in
+    // front of it (a bus no bridge of the machine leads to: always).
+    bool Reaches(uint8_t bus, uint32_t port);
     void MoveWindows(PciFunction& f, int bar, uint32_t old_value);
     std::string WhatAnswers(const PciFunction& f, int bar) const;
 
     size_t indexed_functions_ = SIZE_MAX, indexed_dump_ = SIZE_MAX;
     std::vector<uint32_t> slot_by_address_;  // bus << 8 | devfn -> slot
+    std::vector<uint32_t> bridge_to_bus_;    // bus -> slot of the bridge in front of it
     // I/O address -> devices, file order; only addresses some window holds.
     std::unordered_map<uint32_t, std::vector<DeviceRef>> io_decoder_;
 };

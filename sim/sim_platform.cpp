@@ -136,8 +136,11 @@ uint8_t PlatformInByte(uint16_t port)
     sim::Machine& m = Current();
     ++m.counters.io_reads;
     uint8_t v = m.In(port);
-    if (g_trace)
+    if (g_trace) {
         sim::TraceIn(g_trace, port, v);
+        if (!m.Decodes(port))
+            sim::TraceNoDevice(g_trace, port);
+    }
     sim::Log(What::kIn, port, v);
     return v;
 }
@@ -147,7 +150,10 @@ void PlatformOutByte(uint16_t port, uint8_t value)
     sim::Machine& m = Current();
     ++m.counters.io_writes;
     m.Out(port, value);
-    if (g_trace)
+    if (g_trace) {
         sim::TraceOut(g_trace, port, value);
+        if (!m.Decodes(port))
+            sim::TraceNoDevice(g_trace, port);
+    }
     sim::Log(What::kOut, port, value);
 }

@@ -63,4 +63,9 @@ void TraceOut(FILE* sink, uint16_t port, uint8_t value)
     std::fprintf(sink, "io out 0x%04X <- 0x%02X\n", port, value);
 }
 
+void TraceNoDevice(FILE* sink, uint16_t port)
+{
+    std::fprintf(sink, "io none 0x%04X\n", port);
+}
+
 }  // namespace sim

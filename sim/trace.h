@@ -17,6 +17,8 @@ void TraceBdaRead(FILE* sink, uint16_t offset, uint16_t value);
 void TraceBdaWrite(FILE* sink, uint16_t offset, uint16_t value);
 void TraceIn(FILE* sink, uint16_t port, uint8_t value);
 void TraceOut(FILE* sink, uint16_t port, uint8_t value);
+// After TraceIn or TraceOut: the access reached no device.
+void TraceNoDevice(FILE* sink, uint16_t port);
 
 }  // namespace sim
 

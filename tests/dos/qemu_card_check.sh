@@ -419,11 +419,18 @@ qemu_uart_accesses() {  # QEMU's serial_read/serial_write trace
   sed -n 's/^serial_[a-z]* \(read\|write\) addr 0x0\([0-7]\) val 0x\(..\)$/\1 \2 \3/p' "$1" |
     uart_accesses
 }
-sim_uart_accesses() {  # tarvokin-sim --trace: UART registers by port & 7
-  awk '$1 == "io" {
+# tarvokin-sim --trace: UART registers by port & 7, of the accesses that
+# reached a device (an "io none" line follows one that did not, such as one
+# at a port the bridges in front of the card do not pass).
+sim_uart_accesses() {
+  awk 'function flush() { if (pending != "") print pending; pending = "" }
+    $1 == "io" && $2 == "none" { pending = ""; next }
+    $1 == "io" {
+      flush()
       d = index("0123456789ABCDEF", toupper(substr($3, length($3)))) - 1
-      if ($2 == "out") print "write", d % 8, substr($5, 3); else print "read", d % 8
-    }' "$1" | uart_accesses
+      if ($2 == "out") pending = "write " d % 8 " " substr($5, 3); else pending = "read " d % 8
+    }
+    END { flush() }' "$1" | uart_accesses
 }
 
 started=$SECONDS

@@ -145,7 +145,8 @@ TEST_F(Cli, TraceHasOneLinePerAccessMatchingTheCounts)
         "|bda read 0x[0-9A-F]{2} -> 0x[0-9A-F]{4}"
         "|bda write 0x[0-9A-F]{2} <- 0x[0-9A-F]{4}"
         "|io in 0x[0-9A-F]{4} -> 0x[0-9A-F]{2}"
-        "|io out 0x[0-9A-F]{4} <- 0x[0-9A-F]{2}");
+        "|io out 0x[0-9A-F]{4} <- 0x[0-9A-F]{2}"
+        "|io none 0x[0-9A-F]{4}");
     std::map<std::string, uint64_t> counts;
     std::istringstream err(r.err);
     std::string l;

@@ -316,7 +316,9 @@ TEST_F(PciBiosCalls, TraceLines)
                     "bda read 0x00 -> 0x03F8\n"
                     "bda write 0x02 <- 0x02F8\n"
                     "io in 0x03FD -> 0xFF\n"
-                    "io out 0x03F8 <- 0x00\n");
+                    "io none 0x03FD\n"
+                    "io out 0x03F8 <- 0x00\n"
+                    "io none 0x03F8\n");
 }
 
 TEST(NoPciBios, TraceSaysNotAnswered)
