@@ -165,9 +165,11 @@ public:
 
 // Domain 0 functions of a pciutils hex dump, each with all 256 bytes (0xFF
 // where the dump gives none). A last line without a newline counts as a
-// line. Throws DumpError: for a function line whose device is above 0x1F or
-// function above 7 (an address the PCI BIOS cannot name), for a path that
-// is no readable file, and with libpci's message.
+// line. Throws DumpError: with its line for every line libpci's dump reader
+// would refuse, misread or let write outside a configuration space (among
+// them a function line whose device is above 0x1F or function above 7, an
+// address the PCI BIOS cannot name), for a path that is no readable file,
+// and with libpci's message.
 std::vector<PciFunction> ReadPciDump(const std::string& path);
 
 // Parses "BB:DD.F" (hex); false when malformed or out of range.

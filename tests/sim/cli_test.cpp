@@ -303,7 +303,8 @@ TEST_F(Cli, LspciUsageErrorsAreOneLineAndStopTheRun)
         {"--lspci " + dump + " --lpt 378,278,3BC,2BC", "--lpt 378,278,3BC,2BC: 4 bases"},
         {"--lspci " + dump + " --plug cable", "--plug: cable not in"},
         {"--lspci nowhere.lspci", "nowhere.lspci: cannot read the dump file"},
-        {"--lspci " + Quote(Fixture("oversized.lspci")), Fixture("oversized.lspci") + ": "},
+        {"--lspci " + Quote(Fixture("oversized.lspci")),
+         Fixture("oversized.lspci") + ":3: bad row offset '1000'"},
         {"stray -- -v", "unexpected argument 'stray'"},
     };
     for (const Case& c : cases) {
