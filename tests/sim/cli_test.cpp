@@ -1,6 +1,7 @@
 // tarvokin-sim as a program: its own errors, where the installer's output
 // goes, the trace, the state file, and a second run from a saved machine.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,6 +201,9 @@ TEST_F(Cli, InputsThatCannotBeReadSaySo)
 {
     std::ofstream(dir_ / "dir-dump.toml") << "[pci_bios]\ndump = \"sub\"\n";
     fs::create_directories(dir_ / "sub");
+    // Pipes without a writer: read, they would wait for ever.
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    std::ofstream(dir_ / "pipe-dump.toml") << "[pci_bios]\ndump = \"pipe\"\n";
     std::ofstream(dir_ / "far-device.lspci")
         << "00:01.0 Ok\n00: 86 80 00 01\n00:20.0 Past the last device\n00: 5c 6a 02 51\n";
     std::ofstream(dir_ / "far-function.lspci") << "0000:00:09.8 Function 8\n00: 5c 6a 02 51\n";
@@ -244,6 +248,14 @@ TEST_F(Cli, InputsThatCannotBeReadSaySo)
         {"--lspci sub", "sub: cannot read the dump file: it is a directory, not a file"},
         {"--lspci /dev/null", "/dev/null: cannot read the dump file: it is a device, not a file"},
         {"--machine dir-dump.toml", "dir-dump.toml:2: dump file 'sub' ("},
+        {"--machine pipe", "pipe: cannot read the machine file: it is a pipe, not a file"},
+        {"--lspci pipe", "pipe: cannot read the dump file: it is a pipe, not a file"},
+        {"--machine pipe-dump.toml",
+         "pipe-dump.toml:2: dump file 'pipe' (pipe): it is a pipe, not a file"},
+        // A file whose first read fails (EIO) is no empty machine.
+        {"--machine /proc/self/mem",
+         "/proc/self/mem: cannot read the machine file: Input/output error"},
+        {"--lspci /proc/self/mem", "/proc/self/mem: Input/output error"},
         {"--lspci far-device.lspci",
          "far-device.lspci:3: bad address '00:20.0' (device 00..1f, function 0..7)"},
         {"--lspci far-function.lspci", "far-function.lspci:1: bad address '0000:00:09.8'"},
@@ -267,6 +279,18 @@ TEST_F(Cli, InputsThatCannotBeReadSaySo)
     }
     EXPECT_NE(Sim("--state s.json --" + words126).status, 2);  // 126 fits
     EXPECT_NE(Sim("-- " + std::string(125, 'x')).status, 2);
+}
+
+// A base file that is a pipe is not opened, as a file that cannot be opened
+// on DOS: the run does not wait for a writer and reports the open error.
+TEST_F(Cli, BaseFileThatIsAPipeDoesNotOpen)
+{
+    SimRun missing = Sim("-- -a -r -f -v");
+    ASSERT_EQ(::mkfifo((dir_ / "vlconfig.cfg").c_str(), 0600), 0);
+    SimRun pipe = Sim("-- -a -r -f -v");
+    EXPECT_EQ(pipe.status, missing.status);
+    EXPECT_EQ(pipe.out, missing.out);
+    EXPECT_NE(pipe.out.find("Error opening"), std::string::npos) << pipe.out;
 }
 
 // A dump without its final newline reads as the same dump with it.
