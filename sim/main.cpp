@@ -126,7 +126,8 @@ bool ReportViolations(const std::vector<std::string>& violations)
 int main(int argc, char** argv)
 {
     CLI::App app{"Runs the Tarvokin installer against a simulated PC.", "tarvokin-sim"};
-    app.footer("Words after -- are handed to the installer unchanged.");
+    app.footer("Words after -- are handed to the installer as DOS hands them over: one "
+               "command tail, split at blanks and tabs.");
     Options o;
     CLI::Option* machine = app.add_option("--machine", o.machine_file,
                                           "machine file (default: machines/default.toml)");

@@ -188,8 +188,12 @@ Machine* SimGetMachine();
 // Where --trace lines go (nullptr = no trace).
 void SimSetTrace(FILE* sink);
 
-// Runs the installer once on `machine` with argv = "Tarvokin" + words and
-// returns its exit status (what TarvokinMain returned).
+// Runs the installer once on `machine` and returns its exit status (what
+// TarvokinMain returned). argv is "Tarvokin" and the words TARVOKIN.COM
+// would get on DOS: `words` joined into one command tail (a blank before
+// each) and split again by the DOS runtime's splitter, so a word holding a
+// blank is two words and an empty word is none; a tail past 126 characters
+// is cut there, as DOS would.
 int RunInstaller(Machine& machine, const std::vector<std::string>& words);
 
 }  // namespace sim

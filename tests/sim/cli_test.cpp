@@ -281,6 +281,30 @@ TEST_F(Cli, InputsThatCannotBeReadSaySo)
     EXPECT_NE(Sim("-- " + std::string(125, 'x')).status, 2);
 }
 
+// The installer gets one command tail, as on DOS, split by the DOS
+// runtime's own splitter: a word holding blanks or tabs is several words,
+// an empty word is none.
+TEST_F(Cli, WordsReachTheInstallerAsDosSplitsTheTail)
+{
+    struct Case {
+        const char* dos_words;
+        const char* given;
+    };
+    const Case cases[] = {
+        {"-- -add -remap -v", "-- '-add -remap' -v"},
+        {"-- -add -remap -v", "-- ' -add  ' '' \"$(printf '%s\\t%s' -remap -v)\""},
+        {"-- -v", "-- '' -v ''"},
+        {"", "-- ''"},
+    };
+    for (const Case& c : cases) {
+        SimRun dos = Sim(std::string("--changes ") + c.dos_words);
+        SimRun given = Sim(std::string("--changes ") + c.given);
+        EXPECT_EQ(given.status, dos.status) << c.given;
+        EXPECT_EQ(given.out, dos.out) << c.given;
+        EXPECT_EQ(given.err, dos.err) << c.given;
+    }
+}
+
 // A base file that is a pipe is not opened, as a file that cannot be opened
 // on DOS: the run does not wait for a writer and reports the open error.
 TEST_F(Cli, BaseFileThatIsAPipeDoesNotOpen)
