@@ -13,10 +13,7 @@
 
 namespace sim {
 
-namespace {
-
-// Why a file of `mode` is no input file; empty for a regular file.
-std::string TypeProblem(mode_t mode)
+std::string FileTypeProblem(mode_t mode)
 {
     if (S_ISREG(mode))
         return "";
@@ -28,6 +25,8 @@ std::string TypeProblem(mode_t mode)
         return "it is a pipe, not a file";
     return "it is a socket, not a file";
 }
+
+namespace {
 
 // Reads all of `fd` into `text`; false with `problem` set on a read error.
 bool ReadAll(int fd, std::string* text, std::string* problem)
@@ -56,7 +55,7 @@ std::string InputFileProblem(const std::string& path)
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
         return errno == ENOENT ? kNoSuchFile : std::strerror(errno);
-    return TypeProblem(st.st_mode);
+    return FileTypeProblem(st.st_mode);
 }
 
 bool ReadInputFile(const std::string& path, std::string* text, std::string* problem)
@@ -75,7 +74,7 @@ bool ReadInputFile(const std::string& path, std::string* text, std::string* prob
     if (::fstat(fd, &st) != 0)
         *problem = std::strerror(errno);
     else
-        *problem = TypeProblem(st.st_mode);
+        *problem = FileTypeProblem(st.st_mode);
     std::string read;
     const bool ok = problem->empty() && ReadAll(fd, &read, problem);
     ::close(fd);

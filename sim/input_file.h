@@ -4,9 +4,16 @@
 #ifndef TARVOKIN_SIM_INPUT_FILE_H
 #define TARVOKIN_SIM_INPUT_FILE_H
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace sim {
+
+// Why a file of `mode` (st_mode) is not a regular file ("it is a directory,
+// not a file", "it is a device, not a file", "it is a pipe, not a file",
+// "it is a socket, not a file"); empty for a regular file.
+std::string FileTypeProblem(mode_t mode);
 
 // InputFileProblem's answer for a path where nothing exists.
 inline constexpr const char* kNoSuchFile = "no such file";

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 
 #include "dos/command_tail.h"
 #include "sim/dump_machine.h"
+#include "sim/output_file.h"
 #include "sim/run_invariants.h"
 #include "sim/sim.h"
 
@@ -42,22 +42,21 @@ std::string DefaultMachine()
     return candidates.empty() ? "machines/default.toml" : candidates.front().string();
 }
 
-bool WriteFile(const std::string& path, const std::string& text, const char* what)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "tarvokin-sim: cannot write the %s file %s: %s\n", what, path.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
-    return true;
-}
-
 void Error(const std::string& message)
 {
     std::fprintf(stderr, "tarvokin-sim: %s\n", message.c_str());
+}
+
+// The base file the installer reads from the current folder.
+constexpr const char* kBaseFile = "vlconfig.cfg";
+
+bool WriteFile(const std::string& path, const std::string& text, const std::string& what)
+{
+    std::string problem;
+    if (sim::WriteOutputFile(path, text, &problem))
+        return true;
+    Error("cannot write the " + what + " file " + path + ": " + problem);
+    return false;
 }
 
 struct Options {
@@ -66,6 +65,66 @@ struct Options {
     bool trace = false, changes = false, check_invariants = false;
     std::vector<std::string> words;
 };
+
+// A file the run writes: its option, its path and what it holds.
+struct Output {
+    const char* option;
+    std::string path;
+    const char* what;
+};
+
+// The files the run reads, each with what it is, as far as they exist.
+std::vector<std::pair<std::string, std::string>> RunInputs(const Options& o, const sim::Machine& m)
+{
+    std::vector<std::pair<std::string, std::string>> inputs;
+    if (!o.lspci_file.empty())
+        inputs.emplace_back(o.lspci_file, "the dump file");
+    else
+        inputs.emplace_back(o.machine_file, "the machine file");
+    if (o.lspci_file.empty() && m.pci_bios && !m.pci_bios->dump.empty())
+        inputs.emplace_back(m.pci_bios->dump_path, "the dump file the machine file names");
+    if (fs::exists(fs::symlink_status(kBaseFile)))
+        inputs.emplace_back(kBaseFile, std::string("the base file ") + kBaseFile);
+    return inputs;
+}
+
+// Whether the run may write its files: none replaces a file it reads, the
+// two are not one file, each can be written, and the saved machine can name
+// its dump. Checked before the run; false with the message printed.
+bool OutputsCanBeWritten(const Options& o, const sim::Machine& m)
+{
+    std::vector<Output> outputs;
+    if (!o.state_file.empty())
+        outputs.push_back({"--state", o.state_file, "state"});
+    if (!o.save_file.empty())
+        outputs.push_back({"--save", o.save_file, "machine"});
+    const auto inputs = RunInputs(o, m);
+    for (const Output& out : outputs) {
+        for (const auto& [path, what] : inputs) {
+            if (sim::SameFile(out.path, path) && fs::exists(path)) {
+                Error(std::string(out.option) + " " + out.path + " would replace " + what +
+                      " this run reads; name another file");
+                return false;
+            }
+        }
+    }
+    if (outputs.size() == 2 && sim::SameFile(o.state_file, o.save_file)) {
+        Error("--state " + o.state_file + " and --save " + o.save_file +
+              " name the same file; name two files");
+        return false;
+    }
+    for (const Output& out : outputs) {
+        std::string problem = sim::OutputFileProblem(out.path);
+        if (problem.empty() && out.path == o.save_file)
+            problem = sim::SavedMachineProblem(m, out.path);
+        if (!problem.empty()) {
+            Error(std::string("cannot write the ") + out.what + " file " + out.path + ": " +
+                  problem);
+            return false;
+        }
+    }
+    return true;
+}
 
 // Words CLI11 took as positional: only those after "--" belong to the
 // installer; a stray word before it is an error.
@@ -165,9 +224,13 @@ int main(int argc, char** argv)
         Error("unexpected argument '" + o.words.front() + "' (the installer's words go after --)");
         return kSimError;
     }
-    if (o.state_file == "-") {
-        Error("--state - is not allowed: standard output belongs to the installer");
-        return kSimError;
+    for (const auto& [option, path] :
+         {std::pair{"--state", &o.state_file}, std::pair{"--save", &o.save_file}}) {
+        if (*path == "-") {
+            Error(std::string(option) +
+                  " - is not allowed: standard output belongs to the installer");
+            return kSimError;
+        }
     }
 
     for (const CLI::Option* path : {machine, lspci}) {
@@ -198,6 +261,9 @@ int main(int argc, char** argv)
             return kSimError;
         }
     }
+
+    if (!OutputsCanBeWritten(o, m))
+        return kSimError;
 
     std::optional<sim::Machine> before;
     sim::RunLog log;

@@ -182,6 +182,11 @@ std::string StateJson(const Machine& machine, int exit_status, bool with_changes
 // `save_path` (a relative dump path is rewritten to resolve from there).
 std::string SavedMachineToml(const Machine& machine, const std::string& save_path);
 
+// Why SavedMachineToml cannot describe `machine` for `save_path`: its dump
+// path as written there is not UTF-8, which TOML text cannot hold; empty
+// when it can.
+std::string SavedMachineProblem(const Machine& machine, const std::string& save_path);
+
 // The machine the platform functions act on (nullptr = none).
 void SimSetMachine(Machine* machine);
 Machine* SimGetMachine();
