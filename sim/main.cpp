@@ -73,19 +73,28 @@ struct Output {
     const char* what;
 };
 
-// The files the run reads, each with what it is, as far as they exist.
-std::vector<std::pair<std::string, std::string>> RunInputs(const Options& o, const sim::Machine& m)
+// The files the run reads, each with what it is, as far as they exist; and
+// standard output and error when they are files (a file written there and
+// then replaced would lose what the run wrote to it).
+std::vector<std::pair<std::string, std::string>> RunFiles(const Options& o, const sim::Machine& m)
 {
-    std::vector<std::pair<std::string, std::string>> inputs;
+    std::vector<std::pair<std::string, std::string>> files;
     if (!o.lspci_file.empty())
-        inputs.emplace_back(o.lspci_file, "the dump file");
+        files.emplace_back(o.lspci_file, "the dump file this run reads");
     else
-        inputs.emplace_back(o.machine_file, "the machine file");
+        files.emplace_back(o.machine_file, "the machine file this run reads");
     if (o.lspci_file.empty() && m.pci_bios && !m.pci_bios->dump.empty())
-        inputs.emplace_back(m.pci_bios->dump_path, "the dump file the machine file names");
+        files.emplace_back(m.pci_bios->dump_path,
+                           "the dump file the machine file names this run reads");
     if (fs::exists(fs::symlink_status(kBaseFile)))
-        inputs.emplace_back(kBaseFile, std::string("the base file ") + kBaseFile);
-    return inputs;
+        files.emplace_back(kBaseFile,
+                           std::string("the base file ") + kBaseFile + " this run reads");
+    std::error_code ec;
+    if (fs::is_regular_file("/dev/stdout", ec))
+        files.emplace_back("/dev/stdout", "standard output, where the installer writes");
+    if (fs::is_regular_file("/dev/stderr", ec))
+        files.emplace_back("/dev/stderr", "standard error, where this run reports");
+    return files;
 }
 
 // Whether the run may write its files: none replaces a file it reads, the
@@ -98,12 +107,12 @@ bool OutputsCanBeWritten(const Options& o, const sim::Machine& m)
         outputs.push_back({"--state", o.state_file, "state"});
     if (!o.save_file.empty())
         outputs.push_back({"--save", o.save_file, "machine"});
-    const auto inputs = RunInputs(o, m);
+    const auto files = RunFiles(o, m);
     for (const Output& out : outputs) {
-        for (const auto& [path, what] : inputs) {
+        for (const auto& [path, what] : files) {
             if (sim::SameFile(out.path, path) && fs::exists(path)) {
                 Error(std::string(out.option) + " " + out.path + " would replace " + what +
-                      " this run reads; name another file");
+                      "; name another file");
                 return false;
             }
         }
