@@ -5,6 +5,9 @@
 
 // Longest tail DOS hands over: 126 characters, then a carriage return.
 enum { kMaxTailLength = 126 };
+// Word pointers a caller gives room for: a 126-character tail holds at most
+// 63 words.
+enum { kMaxTailWords = 64 };
 
 // Splits the first `length` bytes of `tail` (fewer if a carriage return
 // comes first; never more than kMaxTailLength) into words separated by

@@ -80,9 +80,7 @@ no_386_message:
 
 namespace {
 
-// A 126-character tail holds at most 63 words.
-const int kMaxWords = 64;
-char* g_Argv[kMaxWords + 2];
+char* g_Argv[kMaxTailWords + 2];
 char g_ProgramName[] = "Tarvokin";
 
 }  // namespace
@@ -91,7 +89,7 @@ extern "C" [[noreturn, gnu::used]] void DosStart()
 {
     g_Argv[0] = g_ProgramName;
     int argc = 1 + SplitCommandTail(reinterpret_cast<char*>(__psp_tail + 1), __psp_tail[0],
-                                    g_Argv + 1, kMaxWords);
+                                    g_Argv + 1, kMaxTailWords);
     g_Argv[argc] = nullptr;
     DosTerminate(static_cast<uint8_t>(TarvokinMain(static_cast<int16_t>(argc), g_Argv)));
 }

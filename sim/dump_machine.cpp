@@ -7,6 +7,7 @@
 
 #include "sim/card_layout.h"
 #include "sim/input_file.h"
+#include "sim/path_text.h"
 
 namespace fs = std::filesystem;
 
@@ -69,7 +70,7 @@ Machine MachineFromDump(const std::string& dump_path, const DumpMachineOptions& 
         throw MachineError(dump_path, 0, "cannot read the dump file: " + problem);
     Machine m;
     m.path = dump_path;
-    m.description = "The PC of the dump " + dump_path + ".";
+    m.description = "The PC of the dump " + PrintableText(dump_path) + ".";
     try {
         m.dump_functions = ReadPciDump(dump_path);
     } catch (const DumpError& e) {

@@ -1,16 +1,52 @@
-// Input files by path: directories and devices (such as /dev/null) are not
-// machine files or dumps, so they are named as what they are instead of
-// being read as empty text.
+// Input files by path: only regular files are machine files or dumps.
+// Directories, devices (such as /dev/null) and pipes are named as what they
+// are instead of being read as empty text or waited on for ever, and a read
+// error is an error.
 #include "sim/input_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace sim {
+
+std::string FileTypeProblem(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return "";
+    if (S_ISDIR(mode))
+        return "it is a directory, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "it is a device, not a file";
+    if (S_ISFIFO(mode))
+        return "it is a pipe, not a file";
+    return "it is a socket, not a file";
+}
+
+namespace {
+
+// Reads all of `fd` into `text`; false with `problem` set on a read error.
+bool ReadAll(int fd, std::string* text, std::string* problem)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            return true;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *problem = std::strerror(errno);
+            return false;
+        }
+        text->append(buffer, static_cast<size_t>(n));
+    }
+}
+
+}  // namespace
 
 std::string InputFileProblem(const std::string& path)
 {
@@ -19,31 +55,32 @@ std::string InputFileProblem(const std::string& path)
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
         return errno == ENOENT ? kNoSuchFile : std::strerror(errno);
-    if (S_ISDIR(st.st_mode))
-        return "it is a directory, not a file";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return "it is a device, not a file";
-    return "";
+    return FileTypeProblem(st.st_mode);
 }
 
 bool ReadInputFile(const std::string& path, std::string* text, std::string* problem)
 {
+    // The path is looked at before it is opened (opening a device can act
+    // on it), and the open file again, in case the path changed between.
     *problem = InputFileProblem(path);
     if (!problem->empty())
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         *problem = std::strerror(errno);
         return false;
     }
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) {
-        *problem = "read error";
-        return false;
-    }
-    *text = out.str();
-    return true;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        *problem = std::strerror(errno);
+    else
+        *problem = FileTypeProblem(st.st_mode);
+    std::string read;
+    const bool ok = problem->empty() && ReadAll(fd, &read, problem);
+    ::close(fd);
+    if (ok)
+        *text = std::move(read);
+    return ok;
 }
 
 }  // namespace sim

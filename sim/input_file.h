@@ -4,19 +4,27 @@
 #ifndef TARVOKIN_SIM_INPUT_FILE_H
 #define TARVOKIN_SIM_INPUT_FILE_H
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace sim {
+
+// Why a file of `mode` (st_mode) is not a regular file ("it is a directory,
+// not a file", "it is a device, not a file", "it is a pipe, not a file",
+// "it is a socket, not a file"); empty for a regular file.
+std::string FileTypeProblem(mode_t mode);
 
 // InputFileProblem's answer for a path where nothing exists.
 inline constexpr const char* kNoSuchFile = "no such file";
 
 // Why `path` cannot be read as an input file ("no such file", "it is a
-// directory", ...); empty when it can. A pipe counts as a file.
+// directory, not a file", ...); empty when it can. Only a regular file can:
+// a pipe, a socket or a device cannot.
 std::string InputFileProblem(const std::string& path);
 
 // The whole text of the file at `path`; false with `problem` set when it
-// cannot be read.
+// cannot be read (InputFileProblem's answer, or the reason a read failed).
 bool ReadInputFile(const std::string& path, std::string* text, std::string* problem);
 
 }  // namespace sim

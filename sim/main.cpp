@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 
 #include "dos/command_tail.h"
 #include "sim/dump_machine.h"
+#include "sim/output_file.h"
 #include "sim/run_invariants.h"
 #include "sim/sim.h"
 
@@ -42,22 +42,21 @@ std::string DefaultMachine()
     return candidates.empty() ? "machines/default.toml" : candidates.front().string();
 }
 
-bool WriteFile(const std::string& path, const std::string& text, const char* what)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "tarvokin-sim: cannot write the %s file %s: %s\n", what, path.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
-    return true;
-}
-
 void Error(const std::string& message)
 {
     std::fprintf(stderr, "tarvokin-sim: %s\n", message.c_str());
+}
+
+// The base file the installer reads from the current folder.
+constexpr const char* kBaseFile = "vlconfig.cfg";
+
+bool WriteFile(const std::string& path, const std::string& text, const std::string& what)
+{
+    std::string problem;
+    if (sim::WriteOutputFile(path, text, &problem))
+        return true;
+    Error("cannot write the " + what + " file " + path + ": " + problem);
+    return false;
 }
 
 struct Options {
@@ -66,6 +65,75 @@ struct Options {
     bool trace = false, changes = false, check_invariants = false;
     std::vector<std::string> words;
 };
+
+// A file the run writes: its option, its path and what it holds.
+struct Output {
+    const char* option;
+    std::string path;
+    const char* what;
+};
+
+// The files the run reads, each with what it is, as far as they exist; and
+// standard output and error when they are files (a file written there and
+// then replaced would lose what the run wrote to it).
+std::vector<std::pair<std::string, std::string>> RunFiles(const Options& o, const sim::Machine& m)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    if (!o.lspci_file.empty())
+        files.emplace_back(o.lspci_file, "the dump file this run reads");
+    else
+        files.emplace_back(o.machine_file, "the machine file this run reads");
+    if (o.lspci_file.empty() && m.pci_bios && !m.pci_bios->dump.empty())
+        files.emplace_back(m.pci_bios->dump_path,
+                           "the dump file the machine file names this run reads");
+    if (fs::exists(fs::symlink_status(kBaseFile)))
+        files.emplace_back(kBaseFile,
+                           std::string("the base file ") + kBaseFile + " this run reads");
+    std::error_code ec;
+    if (fs::is_regular_file("/dev/stdout", ec))
+        files.emplace_back("/dev/stdout", "standard output, where the installer writes");
+    if (fs::is_regular_file("/dev/stderr", ec))
+        files.emplace_back("/dev/stderr", "standard error, where this run reports");
+    return files;
+}
+
+// Whether the run may write its files: none replaces a file it reads, the
+// two are not one file, each can be written, and the saved machine can name
+// its dump. Checked before the run; false with the message printed.
+bool OutputsCanBeWritten(const Options& o, const sim::Machine& m)
+{
+    std::vector<Output> outputs;
+    if (!o.state_file.empty())
+        outputs.push_back({"--state", o.state_file, "state"});
+    if (!o.save_file.empty())
+        outputs.push_back({"--save", o.save_file, "machine"});
+    const auto files = RunFiles(o, m);
+    for (const Output& out : outputs) {
+        for (const auto& [path, what] : files) {
+            if (sim::SameFile(out.path, path) && fs::exists(path)) {
+                Error(std::string(out.option) + " " + out.path + " would replace " + what +
+                      "; name another file");
+                return false;
+            }
+        }
+    }
+    if (outputs.size() == 2 && sim::SameFile(o.state_file, o.save_file)) {
+        Error("--state " + o.state_file + " and --save " + o.save_file +
+              " name the same file; name two files");
+        return false;
+    }
+    for (const Output& out : outputs) {
+        std::string problem = sim::OutputFileProblem(out.path);
+        if (problem.empty() && out.path == o.save_file)
+            problem = sim::SavedMachineProblem(m, out.path);
+        if (!problem.empty()) {
+            Error(std::string("cannot write the ") + out.what + " file " + out.path + ": " +
+                  problem);
+            return false;
+        }
+    }
+    return true;
+}
 
 // Words CLI11 took as positional: only those after "--" belong to the
 // installer; a stray word before it is an error.
@@ -126,7 +194,8 @@ bool ReportViolations(const std::vector<std::string>& violations)
 int main(int argc, char** argv)
 {
     CLI::App app{"Runs the Tarvokin installer against a simulated PC.", "tarvokin-sim"};
-    app.footer("Words after -- are handed to the installer unchanged.");
+    app.footer("Words after -- are handed to the installer as DOS hands them over: one "
+               "command tail, split at blanks and tabs.");
     Options o;
     CLI::Option* machine = app.add_option("--machine", o.machine_file,
                                           "machine file (default: machines/default.toml)");
@@ -164,9 +233,13 @@ int main(int argc, char** argv)
         Error("unexpected argument '" + o.words.front() + "' (the installer's words go after --)");
         return kSimError;
     }
-    if (o.state_file == "-") {
-        Error("--state - is not allowed: standard output belongs to the installer");
-        return kSimError;
+    for (const auto& [option, path] :
+         {std::pair{"--state", &o.state_file}, std::pair{"--save", &o.save_file}}) {
+        if (*path == "-") {
+            Error(std::string(option) +
+                  " - is not allowed: standard output belongs to the installer");
+            return kSimError;
+        }
     }
 
     for (const CLI::Option* path : {machine, lspci}) {
@@ -197,6 +270,9 @@ int main(int argc, char** argv)
             return kSimError;
         }
     }
+
+    if (!OutputsCanBeWritten(o, m))
+        return kSimError;
 
     std::optional<sim::Machine> before;
     sim::RunLog log;

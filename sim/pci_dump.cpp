@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
@@ -29,70 +30,132 @@ DumpError::DumpError(int line_, const std::string& message_)
 
 namespace {
 
-// A function line as libpci's dump reader takes it: "BB:DD.F " or
-// "DDDD:BB:DD.F ", hexadecimal bus and device, a decimal function digit.
-// Its device and function are as written, not yet checked for range.
+// The longest line libpci's dump reader takes: it reads lines with fgets
+// into a 256-byte buffer less one, so the line's characters (a CR
+// included) and its newline fill at most 254 bytes.
+constexpr size_t kMaxDumpLine = 253;
+// Configuration space bytes a dump function may give (offsets 000..fff).
+constexpr unsigned long long kDumpConfigBytes = 4096;
+
+// Whether `line` starts with `pattern`, where '#' stands for a hexadecimal
+// digit and every other character for itself, as libpci matches its lines.
+bool Matches(const std::string& line, const char* pattern)
+{
+    size_t i = 0;
+    for (; pattern[i]; ++i) {
+        if (i >= line.size())
+            return false;
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (pattern[i] == '#' ? !std::isxdigit(c) : line[i] != pattern[i])
+            return false;
+    }
+    return true;
+}
+
+// A function line as libpci's dump reader takes it: "BB:DD.F ",
+// "DDDD:BB:DD.F " or "DDDDD:BB:DD.F ", hexadecimal digits and a decimal
+// function digit. Its device and function are as written, not yet checked
+// for range.
 bool FunctionLine(const std::string& line, unsigned* dev, unsigned* fn)
 {
     unsigned domain, bus;
-    if (line.size() >= 8 && line[2] == ':' && line[5] == '.' && line[7] == ' ')
+    if (Matches(line, "##:##.# "))
         return std::sscanf(line.c_str(), "%x:%x.%u", &bus, dev, fn) == 3;
-    if (line.size() >= 13 && line[4] == ':' && line[7] == ':' && line[10] == '.' && line[12] == ' ')
+    if (Matches(line, "####:##:##.# ") || Matches(line, "#####:##:##.# "))
         return std::sscanf(line.c_str(), "%x:%x:%x.%u", &domain, &bus, dev, fn) == 4;
     return false;
 }
 
-// A function line naming a device above 0x1F or a function above 7 would be
-// read as another address: it is an error, with its line.
-void CheckFunctionLines(const std::string& text)
+// A function line with a domain of six or more digits: libpci takes it for
+// text and would give its rows to the function above it.
+bool LongDomainLine(const std::string& line)
 {
-    std::istringstream in(text);
-    int number = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++number;
-        unsigned dev, fn;
-        if (!FunctionLine(line, &dev, &fn))
-            continue;
-        if (dev > PCI_DEVICE_MASK || fn > PCI_FUNCTION_MASK)
-            throw DumpError(number, "bad address '" + line.substr(0, line.find(' ')) +
-                                        "' (device 00..1f, function 0..7)");
-    }
+    size_t digits = 0;
+    while (digits < line.size() && std::isxdigit(static_cast<unsigned char>(line[digits])))
+        ++digits;
+    return digits > 5 && Matches(line.substr(digits), ":##:##.# ");
 }
 
-// A row of a function's hex dump, "OFFSET: XX XX ...", as libpci reads it; its
-// offset as written (any size), and the offset text.
-bool RowLine(const std::string& line, unsigned long long* offset, std::string* text)
+// The address of a function line: its text up to the first blank.
+std::string AddressOf(const std::string& line)
 {
-    int end = 0;
-    if (std::sscanf(line.c_str(), "%llx:%n", offset, &end) != 1 || end == 0)
+    return line.substr(0, line.find(' '));
+}
+
+// A row of a function's hex dump as libpci takes it: two to eight
+// hexadecimal digits, a colon and a blank. Its offset as written.
+bool RowLine(const std::string& line, unsigned long long* offset)
+{
+    size_t digits = 0;
+    while (digits < line.size() && std::isxdigit(static_cast<unsigned char>(line[digits])))
+        ++digits;
+    if (digits < 2 || digits > 8 || !Matches(line.substr(digits), ": "))
         return false;
-    const size_t first = line.find_first_not_of(" \t");
-    *text = line.substr(first, static_cast<size_t>(end) - 1 - first);
+    *offset = std::stoull(line.substr(0, digits), nullptr, 16);
     return true;
 }
 
-// A row of a function at an offset that does not fit an int is an error,
-// with its line: libpci takes the offset as an int, refuses one past the
-// 4096 bytes of a configuration space, but writes one that turns negative
-// outside its buffer.
-void CheckRowOffsets(const std::string& text)
+// Checks a row's bytes as libpci stores them: two hexadecimal digits each,
+// single blanks between them, none past offset fff.
+void CheckRowBytes(const std::string& line, unsigned long long offset, int number)
 {
-    constexpr unsigned long long kFirstNegativeAsInt = 0x80000000uLL;
+    const std::string row = line.substr(0, line.find(':'));
+    const size_t first = line.find(' ') + 1;
+    auto digit = [&](size_t i) {
+        return i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i]));
+    };
+    size_t at = first;
+    while (digit(at) && digit(at + 1) && (at + 2 == line.size() || line[at + 2] == ' ')) {
+        if (offset >= kDumpConfigBytes && at == first)
+            throw DumpError(number, "bad row offset '" + row + "' (configuration space 000..fff)");
+        if (offset >= kDumpConfigBytes)
+            throw DumpError(number, "row '" + row +
+                                        "' runs past offset fff (configuration space 000..fff)");
+        ++offset;
+        at += 2;
+        if (at < line.size())
+            ++at;
+    }
+    if (at < line.size())
+        throw DumpError(number,
+                        "malformed row (two hexadecimal digits a byte, one blank between bytes)");
+}
+
+// Checks every line of the dump as libpci's dump reader walks it, so that
+// each line it would refuse, misread or let write outside a configuration
+// space is an error with its line: a line too long or holding a NUL byte,
+// a function line naming a device above 0x1F or a function above 7 (read as
+// another address) or a domain of six or more digits, a malformed row, a
+// row past offset fff. `text` ends in a newline.
+void CheckDumpLines(const std::string& text)
+{
     std::istringstream in(text);
     int number = 0;
     bool in_function = false;
     for (std::string line; std::getline(in, line);) {
         ++number;
+        if (line.size() > kMaxDumpLine)
+            throw DumpError(number, "line too long (a dump line holds at most " +
+                                        std::to_string(kMaxDumpLine) + " characters)");
+        if (line.find('\0') != std::string::npos)
+            throw DumpError(number, "a NUL byte in the line");
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         unsigned dev, fn;
-        if (FunctionLine(line, &dev, &fn)) {
-            in_function = true;
-            continue;
-        }
         unsigned long long offset;
-        std::string offset_text;
-        if (in_function && RowLine(line, &offset, &offset_text) && offset >= kFirstNegativeAsInt)
-            throw DumpError(number,
-                            "bad row offset '" + offset_text + "' (configuration space 000..fff)");
+        if (FunctionLine(line, &dev, &fn)) {
+            if (dev > PCI_DEVICE_MASK || fn > PCI_FUNCTION_MASK)
+                throw DumpError(number, "bad address '" + AddressOf(line) +
+                                            "' (device 00..1f, function 0..7)");
+            in_function = true;
+        } else if (LongDomainLine(line)) {
+            throw DumpError(number, "bad address '" + AddressOf(line) +
+                                        "' (a domain has at most 5 hexadecimal digits)");
+        } else if (line.empty()) {
+            in_function = false;
+        } else if (in_function && RowLine(line, &offset)) {
+            CheckRowBytes(line, offset, number);
+        }
     }
 }
 
@@ -197,11 +260,10 @@ std::vector<PciFunction> ReadPciDump(const std::string& path)
     std::string text, problem;
     if (!ReadInputFile(path, &text, &problem))
         throw DumpError(0, problem);
-    CheckFunctionLines(text);
-    CheckRowOffsets(text);
     // libpci refuses a last line without its newline.
     if (!text.empty() && text.back() != '\n')
         text += '\n';
+    CheckDumpLines(text);
     const int fd = MemoryFile(text);
     if (fd < 0)
         throw DumpError(0, "cannot hand the dump to libpci");

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "sim/hex.h"
+#include "sim/path_text.h"
 #include "sim/sim.h"
 
 namespace fs = std::filesystem;
@@ -206,6 +207,17 @@ toml::table FunctionTable(const PciFunction& f, bool with_config)
 
 }  // namespace
 
+std::string SavedMachineProblem(const Machine& m, const std::string& save_path)
+{
+    if (!m.pci_bios || m.pci_bios->dump.empty())
+        return "";
+    const std::string dump = DumpPathFrom(*m.pci_bios, save_path);
+    if (IsUtf8(dump))
+        return "";
+    return "the dump path '" + PrintableText(dump) +
+           "' is not UTF-8, and a machine file holds UTF-8 text only";
+}
+
 std::string SavedMachineToml(const Machine& m, const std::string& save_path)
 {
     toml::table root;
@@ -226,7 +238,9 @@ std::string SavedMachineToml(const Machine& m, const std::string& save_path)
         root.insert("function", std::move(functions));
 
     std::ostringstream out;
-    out << "# The machine of " << m.path << " as a tarvokin-sim run left it.\n\n";
+    // The path as one printable line: a comment ends at a line end and
+    // holds UTF-8 only.
+    out << "# The machine of " << PrintableText(m.path) << " as a tarvokin-sim run left it.\n\n";
     out << toml::toml_formatter(root, toml::toml_formatter::default_flags &
                                           ~toml::format_flags::indentation)
         << "\n";

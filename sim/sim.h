@@ -173,9 +173,11 @@ public:
 
 // Domain 0 functions of a pciutils hex dump, each with all 256 bytes (0xFF
 // where the dump gives none). A last line without a newline counts as a
-// line. Throws DumpError: for a function line whose device is above 0x1F or
-// function above 7 (an address the PCI BIOS cannot name), for a path that
-// is no readable file, and with libpci's message.
+// line. Throws DumpError: with its line for every line libpci's dump reader
+// would refuse, misread or let write outside a configuration space (among
+// them a function line whose device is above 0x1F or function above 7, an
+// address the PCI BIOS cannot name), for a path that is no readable file,
+// and with libpci's message.
 std::vector<PciFunction> ReadPciDump(const std::string& path);
 
 // Parses "BB:DD.F" (hex); false when malformed or out of range.
@@ -188,14 +190,23 @@ std::string StateJson(const Machine& machine, int exit_status, bool with_changes
 // `save_path` (a relative dump path is rewritten to resolve from there).
 std::string SavedMachineToml(const Machine& machine, const std::string& save_path);
 
+// Why SavedMachineToml cannot describe `machine` for `save_path`: its dump
+// path as written there is not UTF-8, which TOML text cannot hold; empty
+// when it can.
+std::string SavedMachineProblem(const Machine& machine, const std::string& save_path);
+
 // The machine the platform functions act on (nullptr = none).
 void SimSetMachine(Machine* machine);
 Machine* SimGetMachine();
 // Where --trace lines go (nullptr = no trace).
 void SimSetTrace(FILE* sink);
 
-// Runs the installer once on `machine` with argv = "Tarvokin" + words and
-// returns its exit status (what TarvokinMain returned).
+// Runs the installer once on `machine` and returns its exit status (what
+// TarvokinMain returned). argv is "Tarvokin" and the words TARVOKIN.COM
+// would get on DOS: `words` joined into one command tail (a blank before
+// each) and split again by the DOS runtime's splitter, so a word holding a
+// blank is two words and an empty word is none; a tail past 126 characters
+// is cut there, as DOS would.
 int RunInstaller(Machine& machine, const std::vector<std::string>& words);
 
 }  // namespace sim

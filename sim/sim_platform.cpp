@@ -1,7 +1,9 @@
 // platform.h on the simulated PC: console to stdout, the base file from the
 // current directory, and the PCI BIOS, BIOS data area and I/O ports of the
 // loaded machine, each access optionally traced to the trace sink.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,11 +83,21 @@ int PlatformOpenBaseFile(const char* name)
     if (sim::g_base_file)
         std::fclose(sim::g_base_file);
     sim::g_base_file = nullptr;
-    // DOS does not open a directory as a file; the host's fopen would.
-    struct stat st;
-    if (::stat(name, &st) == 0 && S_ISDIR(st.st_mode))
+    // Only a regular file opens, as a file does on DOS: the host's fopen
+    // would open a directory, and would wait for ever on a pipe with no
+    // writer. The open does not wait (O_NONBLOCK); what it opened is then
+    // judged by its descriptor, so the path cannot change in between.
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return 0;
-    sim::g_base_file = std::fopen(name, "rb");
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return 0;
+    }
+    sim::g_base_file = ::fdopen(fd, "rb");
+    if (!sim::g_base_file)
+        ::close(fd);
     return sim::g_base_file != nullptr;
 }
 

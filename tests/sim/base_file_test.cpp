@@ -2,6 +2,7 @@
 // from the current directory, one number per call with fscanf("%04x ")
 // semantics.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -60,6 +61,17 @@ TEST_F(BaseFile, MissingFileDoesNotOpen)
 TEST_F(BaseFile, DirectoryDoesNotOpen)
 {
     fs::create_directory("vlconfig.cfg");
+    EXPECT_EQ(OpenBaseFile("vlconfig.cfg"), 0);
+}
+
+// Only a regular file opens: a pipe (which would wait for a writer for
+// ever) and a device do not, so the installer reports an open error.
+TEST_F(BaseFile, PipeAndDeviceDoNotOpen)
+{
+    ASSERT_EQ(::mkfifo("vlconfig.cfg", 0600), 0);
+    EXPECT_EQ(OpenBaseFile("vlconfig.cfg"), 0);
+    fs::remove("vlconfig.cfg");
+    fs::create_symlink("/dev/zero", "vlconfig.cfg");
     EXPECT_EQ(OpenBaseFile("vlconfig.cfg"), 0);
 }
 

@@ -1,6 +1,7 @@
 // tarvokin-sim as a program: its own errors, where the installer's output
 // goes, the trace, the state file, and a second run from a saved machine.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,6 +202,9 @@ TEST_F(Cli, InputsThatCannotBeReadSaySo)
 {
     std::ofstream(dir_ / "dir-dump.toml") << "[pci_bios]\ndump = \"sub\"\n";
     fs::create_directories(dir_ / "sub");
+    // Pipes without a writer: read, they would wait for ever.
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    std::ofstream(dir_ / "pipe-dump.toml") << "[pci_bios]\ndump = \"pipe\"\n";
     std::ofstream(dir_ / "far-device.lspci")
         << "00:01.0 Ok\n00: 86 80 00 01\n00:20.0 Past the last device\n00: 5c 6a 02 51\n";
     std::ofstream(dir_ / "far-function.lspci") << "0000:00:09.8 Function 8\n00: 5c 6a 02 51\n";
@@ -245,6 +249,14 @@ TEST_F(Cli, InputsThatCannotBeReadSaySo)
         {"--lspci sub", "sub: cannot read the dump file: it is a directory, not a file"},
         {"--lspci /dev/null", "/dev/null: cannot read the dump file: it is a device, not a file"},
         {"--machine dir-dump.toml", "dir-dump.toml:2: dump file 'sub' ("},
+        {"--machine pipe", "pipe: cannot read the machine file: it is a pipe, not a file"},
+        {"--lspci pipe", "pipe: cannot read the dump file: it is a pipe, not a file"},
+        {"--machine pipe-dump.toml",
+         "pipe-dump.toml:2: dump file 'pipe' (pipe): it is a pipe, not a file"},
+        // A file whose first read fails (EIO) is no empty machine.
+        {"--machine /proc/self/mem",
+         "/proc/self/mem: cannot read the machine file: Input/output error"},
+        {"--lspci /proc/self/mem", "/proc/self/mem: Input/output error"},
         {"--lspci far-device.lspci",
          "far-device.lspci:3: bad address '00:20.0' (device 00..1f, function 0..7)"},
         {"--lspci far-function.lspci", "far-function.lspci:1: bad address '0000:00:09.8'"},
@@ -268,6 +280,138 @@ TEST_F(Cli, InputsThatCannotBeReadSaySo)
     }
     EXPECT_NE(Sim("--state s.json --" + words126).status, 2);  // 126 fits
     EXPECT_NE(Sim("-- " + std::string(125, 'x')).status, 2);
+}
+
+// The installer gets one command tail, as on DOS, split by the DOS
+// runtime's own splitter: a word holding blanks or tabs is several words,
+// an empty word is none.
+TEST_F(Cli, WordsReachTheInstallerAsDosSplitsTheTail)
+{
+    struct Case {
+        const char* dos_words;
+        const char* given;
+    };
+    const Case cases[] = {
+        {"-- -add -remap -v", "-- '-add -remap' -v"},
+        {"-- -add -remap -v", "-- ' -add  ' '' \"$(printf '%s\\t%s' -remap -v)\""},
+        {"-- -v", "-- '' -v ''"},
+        {"", "-- ''"},
+    };
+    for (const Case& c : cases) {
+        SimRun dos = Sim(std::string("--changes ") + c.dos_words);
+        SimRun given = Sim(std::string("--changes ") + c.given);
+        EXPECT_EQ(given.status, dos.status) << c.given;
+        EXPECT_EQ(given.out, dos.out) << c.given;
+        EXPECT_EQ(given.err, dos.err) << c.given;
+    }
+}
+
+// --state and --save never replace a file the run reads (judged by device
+// and inode, so a hard link is caught), never name one file, and never
+// standard output: one line, exit 2, the installer not run, nothing written.
+TEST_F(Cli, OutputsThatWouldReplaceAnInputAreRefused)
+{
+    const std::string dump = ReadText(Fixture("card-pc.lspci"));
+    std::ofstream(dir_ / "pc.lspci") << dump;
+    std::ofstream(dir_ / "m.toml") << "[pci_bios]\ndump = \"pc.lspci\"\n";
+    std::ofstream(dir_ / "vlconfig.cfg") << "2F8\n";
+    fs::create_hard_link(dir_ / "pc.lspci", dir_ / "also-pc.lspci");
+    fs::create_symlink("m.toml", dir_ / "link.toml");
+    struct Case {
+        std::string args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"--machine m.toml --save m.toml",
+         "--save m.toml would replace the machine file this run reads; name another file"},
+        {"--machine m.toml --state link.toml", "--state link.toml would replace the machine file"},
+        {"--machine m.toml --save also-pc.lspci",
+         "--save also-pc.lspci would replace the dump file the machine file names this run "
+         "reads"},
+        {"--lspci pc.lspci --state ./also-pc.lspci",
+         "--state ./also-pc.lspci would replace the dump file this run reads"},
+        {"--machine m.toml --state vlconfig.cfg",
+         "--state vlconfig.cfg would replace the base file vlconfig.cfg this run reads"},
+        {"--state out.txt",
+         "--state out.txt would replace standard output, where the installer writes"},
+        {"--save err.txt", "--save err.txt would replace standard error, where this run reports"},
+        {"--state out.json --save ./out.json",
+         "--state out.json and --save ./out.json name the same file; name two files"},
+        {"--save -", "--save - is not allowed: standard output belongs to the installer"},
+        {"--state -", "--state - is not allowed: standard output belongs to the installer"},
+        {"--save nowhere/out.toml",
+         "cannot write the machine file nowhere/out.toml: No such file or directory"},
+        {"--state .", "cannot write the state file .: it is a directory, not a file"},
+    };
+    for (const Case& c : cases) {
+        SimRun r = Sim(c.args + " -- -a -r");
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.err.rfind("tarvokin-sim: " + c.says, 0), 0u) << c.args << "\n" << r.err;
+    }
+    EXPECT_EQ(ReadText(dir_ / "pc.lspci"), dump);
+    EXPECT_EQ(ReadText(dir_ / "m.toml"), "[pci_bios]\ndump = \"pc.lspci\"\n");
+    EXPECT_EQ(ReadText(dir_ / "vlconfig.cfg"), "2F8\n");
+    EXPECT_FALSE(fs::exists(dir_ / "out.json"));
+    EXPECT_FALSE(fs::exists(dir_ / "-"));
+}
+
+// A write that fails after the run: its path and reason, exit 2. A
+// character device is written as it stands.
+TEST_F(Cli, WriteErrorsAreReported)
+{
+    SimRun full = Sim("--state /dev/full");
+    EXPECT_EQ(full.status, 2);
+    EXPECT_NE(full.out, "");  // the installer ran
+    EXPECT_EQ(full.err, "tarvokin-sim: cannot write the state file /dev/full: No space left on "
+                        "device\n");
+    SimRun null = Sim("--state /dev/null --save saved.toml");
+    EXPECT_EQ(null.status, 0) << null.err;
+    EXPECT_TRUE(fs::exists(dir_ / "saved.toml"));
+}
+
+// Paths with a line end or a byte that is not UTF-8 in a saved machine: the
+// comment line shows them escaped and the file loads naming the same dump;
+// a dump path a machine file cannot hold (not UTF-8) is refused before the
+// run.
+TEST_F(Cli, SavedMachinesKeepOddPathsExactOrRefuseThem)
+{
+    const std::string dump = ReadText(Fixture("card-pc.lspci"));
+    std::ofstream(dir_ / "line\nend.lspci") << dump;
+    std::ofstream(dir_ / "m\nx\xff.toml") << "[pci_bios]\ndump = \"line\\nend.lspci\"\n";
+    for (const std::string& run : {std::string("--machine \"$(printf 'm\\nx\\377.toml')\""),
+                                   std::string("--lspci \"$(printf 'line\\nend.lspci')\"")}) {
+        SimRun first = Sim(run + " --state a.json --save saved.toml -- -a -r");
+        ASSERT_EQ(first.status, 0) << run << first.err;
+        const std::string saved = ReadText(dir_ / "saved.toml");
+        EXPECT_EQ(Lines(saved)[1], "") << run << saved;  // the comment is one line
+        SimRun second = Sim("--machine saved.toml --state b.json");
+        ASSERT_EQ(second.status, 0) << run << second.err;
+        EXPECT_EQ(State("b.json")["functions"], State("a.json")["functions"]) << run;
+    }
+    EXPECT_EQ(Lines(ReadText(dir_ / "saved.toml"))[0],
+              "# The machine of line\\x0Aend.lspci as a tarvokin-sim run left it.");
+
+    std::ofstream(dir_ / "pc\xff.lspci") << dump;
+    SimRun r = Sim("--lspci \"$(printf 'pc\\377.lspci')\" --save out.toml -- -a -r");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tarvokin-sim: cannot write the machine file out.toml: the dump path "
+                     "'pc\\xFF.lspci' is not UTF-8, and a machine file holds UTF-8 text only\n");
+    EXPECT_FALSE(fs::exists(dir_ / "out.toml"));
+}
+
+// A base file that is a pipe is not opened, as a file that cannot be opened
+// on DOS: the run does not wait for a writer and reports the open error.
+TEST_F(Cli, BaseFileThatIsAPipeDoesNotOpen)
+{
+    SimRun missing = Sim("-- -a -r -f -v");
+    ASSERT_EQ(::mkfifo((dir_ / "vlconfig.cfg").c_str(), 0600), 0);
+    SimRun pipe = Sim("-- -a -r -f -v");
+    EXPECT_EQ(pipe.status, missing.status);
+    EXPECT_EQ(pipe.out, missing.out);
+    EXPECT_NE(pipe.out.find("Error opening"), std::string::npos) << pipe.out;
 }
 
 // A dump without its final newline reads as the same dump with it.
@@ -304,7 +448,8 @@ TEST_F(Cli, LspciUsageErrorsAreOneLineAndStopTheRun)
         {"--lspci " + dump + " --lpt 378,278,3BC,2BC", "--lpt 378,278,3BC,2BC: 4 bases"},
         {"--lspci " + dump + " --plug cable", "--plug: cable not in"},
         {"--lspci nowhere.lspci", "nowhere.lspci: cannot read the dump file"},
-        {"--lspci " + Quote(Fixture("oversized.lspci")), Fixture("oversized.lspci") + ": "},
+        {"--lspci " + Quote(Fixture("oversized.lspci")),
+         Fixture("oversized.lspci") + ":3: bad row offset '1000'"},
         {"stray -- -v", "unexpected argument 'stray'"},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -472,6 +473,52 @@ TEST(Loader, DumpPathIsRelativeToTheMachineFile)
         sim::LoadMachineText("[pci_bios]\ndump = \"sub/pc.lspci\"\n", (dir / "m.toml").string());
     EXPECT_EQ(m.dump_functions.size(), 3u);
     fs::remove_all(dir);
+}
+
+// Lines libpci's dump reader refuses, misreads or lets write outside a
+// configuration space are errors with their line; the lines it takes or
+// ignores are not.
+TEST(Loader, DumpLinesLibpciRefusesAreErrorsWithTheirLine)
+{
+    struct Case {
+        std::string dump;
+        int line;  // 0: the dump reads
+        std::string says;
+    };
+    const std::string fn = "00:09.0 Serial\n";
+    const Case cases[] = {
+        {"00000:00:29.0 x\n00: 5c 6a\n", 1,
+         "bad address '00000:00:29.0' (device 00..1f, function 0..7)"},
+        {fn + "000000:00:09.0 x\n00: 5c 6a\n", 2,
+         "bad address '000000:00:09.0' (a domain has at most 5 hexadecimal digits)"},
+        {fn + "00: 5c 6a\n10: 01  e0\n", 3,
+         "malformed row (two hexadecimal digits a byte, one blank between bytes)"},
+        {fn + "00: 5c\t6a\n", 2, "malformed row"},
+        {fn + "00: 5c 6a0\n", 2, "malformed row"},
+        {fn + "\tText " + std::string(248, 'x') + "\n00: 5c\n", 2,
+         "line too long (a dump line holds at most 253 characters)"},
+        {fn + std::string("ab\0cd\n", 6), 2, "a NUL byte in the line"},
+        {fn + "1000: 00\n", 2, "bad row offset '1000' (configuration space 000..fff)"},
+        {fn + "ff8: 00 00 00 00 00 00 00 00 00\n", 2,
+         "row 'ff8' runs past offset fff (configuration space 000..fff)"},
+        // Taken or ignored by libpci as they stand.
+        {fn + "\tText " + std::string(247, 'x') + "\n00: 5c\n", 0, ""},
+        {fn + "00: 5c 6a \r\n1000: \n", 0, ""},
+        {fn + "\n00: zz\n 1:29.0 text\n", 0, ""},
+        {"12345:00:09.0 x\n00: 5c 6a\n", 0, ""},
+    };
+    const fs::path path = fs::temp_directory_path() / "tarvokin-sim-dump-lines.lspci";
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary) << c.dump;
+        try {
+            sim::ReadPciDump(path.string());
+            EXPECT_EQ(c.line, 0) << c.dump;
+        } catch (const sim::DumpError& e) {
+            EXPECT_EQ(e.line, c.line) << c.dump << e.what();
+            EXPECT_EQ(e.message.rfind(c.says, 0), 0u) << c.dump << e.what();
+        }
+    }
+    fs::remove(path);
 }
 
 // ---- sample machines ---------------------------------------------------------
