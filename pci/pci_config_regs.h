@@ -1,5 +1,6 @@
-// Offsets and bits of a type 0 PCI configuration header, and the rule for
-// reading an I/O base address register. Freestanding: <stdint.h> only.
+// Offsets and bits of a type 0 PCI configuration header and of a
+// PCI-to-PCI bridge's (type 1), and the rule for reading an I/O base address
+// register. Freestanding: <stdint.h> only.
 #ifndef TARVOKIN_PCI_PCI_CONFIG_REGS_H
 #define TARVOKIN_PCI_PCI_CONFIG_REGS_H
 
@@ -21,6 +22,32 @@ enum PciConfigOffset {
     PCI_CFG_INTERRUPT_LINE = 0x3C,
     PCI_CFG_INTERRUPT_PIN = 0x3D,
 };
+
+// A PCI-to-PCI bridge's (type 1) header: the bus behind it and the ports it
+// passes there.
+enum PciBridgeOffset {
+    PCI_CFG_COMMAND = 0x04,
+    PCI_CFG_PROG_IF = 0x09,  // programming interface
+    PCI_CFG_SECONDARY_BUS = 0x19,
+    PCI_CFG_IO_BASE = 0x1C,  // bits 7-4: address bits 15-12; bits 3-0: window type
+    PCI_CFG_IO_LIMIT = 0x1D,
+    PCI_CFG_IO_BASE_UPPER = 0x30,  // address bits 31-16 of a 32-bit window
+    PCI_CFG_IO_LIMIT_UPPER = 0x32,
+    PCI_CFG_BRIDGE_CONTROL = 0x3E,
+    PCI_BRIDGE_HEADER_SIZE = 0x40,
+};
+
+#define PCI_COMMAND_IO_SPACE 0x01u
+#define PCI_HEADER_LAYOUT_BRIDGE 0x01
+#define PCI_CLASS_PCI_BRIDGE 0x0604u
+#define PCI_PROG_IF_SUBTRACTIVE 0x01  // passes every port the primary bus leaves
+#define PCI_IO_WINDOW_TYPE_MASK 0x0Fu
+#define PCI_IO_WINDOW_32BIT 0x01u
+#define PCI_IO_WINDOW_ADDRESS_MASK 0xF0u
+#define PCI_IO_WINDOW_BLOCK_END 0x0FFFu  // a window ends at the end of a 4K block
+#define PCI_BRIDGE_ISA_ENABLE 0x0004u    // of each 1K block only the first 256 ports
+#define PCI_BRIDGE_VGA_ENABLE 0x0008u
+#define PCI_BRIDGE_VGA_16BIT 0x0010u  // else the VGA ports' 10-bit aliases pass too
 
 #define PCI_BAR_COUNT 6
 #define PCI_BAR_SIZE 4

@@ -7,6 +7,8 @@
 #include "driver/driver.h"
 #include "driver/options.h"
 #include "hw/parallel_regs.h"
+#include "hw/uart_regs.h"
+#include "pci/pci_bridge.h"
 #include "pci/pci_config_regs.h"
 #include "ports/slots.h"
 
@@ -227,10 +229,23 @@ static int PortIsMovable(const FuncResources* res, int16_t kind, int16_t positio
            res->g_IoBarNum[position + 1] == res->g_IoBarNum[position] + 1;
 }
 
+// Whether the port's registers at the target reach the card: behind
+// PCI-to-PCI bridges only the ports they pass do, so a port moved outside
+// their windows would be dead.
+static int TargetReachesCard(const BarWriter& writer, int16_t kind, uint16_t base,
+                             uint16_t secondBase)
+{
+    if (kind == PORT_COM)
+        return PortsReachBus(writer.bus, base, (uint16_t)(base + UART_REGISTER_COUNT - 1));
+    return PortsReachBus(writer.bus, base, (uint16_t)(base + LPT_REGISTER_COUNT - 1)) &&
+           PortsReachBus(writer.bus, secondBase, (uint16_t)(secondBase + LPT_REGISTER_COUNT - 1));
+}
+
 // Moves port `port` (from 0) of a kind at position p to the target: the
 // BAR of a serial port, both BARs of a parallel port (its second block
-// 0x400 above). Only once the card took them all does the port leave its
-// old registration and g_IoBase; otherwise it stays where it is.
+// 0x400 above). Only when the target reaches the card and the card took
+// every BAR does the port leave its old registration and g_IoBase;
+// otherwise it stays where it is.
 static void MovePort(FuncResources* res, PortSlotTables* tables, const BarWriter& writer,
                      int16_t kind, int16_t port, int16_t p, const RemapTarget& target)
 {
@@ -239,10 +254,15 @@ static void MovePort(FuncResources* res, PortSlotTables* tables, const BarWriter
     const uint16_t bars[] = {bar, (uint16_t)(bar + 1)};
     const uint16_t values[] = {IoBarValueOf(target.base), IoBarValueOf(secondBase)};
     const char* portWord = kind == PORT_COM ? "Serial" : "Parallel";
-    if (!WriteBars(writer, bars, values, kind == PORT_COM ? 1 : MOVED_BARS_MAX)) {
+    const char* whyLeft = 0;
+    if (!TargetReachesCard(writer, kind, target.base, secondBase))
+        whyLeft = "its bridge does not pass";
+    else if (!WriteBars(writer, bars, values, kind == PORT_COM ? 1 : MOVED_BARS_MAX))
+        whyLeft = "the card did not take";
+    if (whyLeft) {
         if (g_Options.g_OptVerbose)
-            Print("    %sPort%0d left at 0x%04X: the card did not take 0x%04X\n", portWord,
-                  port + 1, IoBaseOf(res->g_IoBase[p]), target.base);
+            Print("    %sPort%0d left at 0x%04X: %s 0x%04X\n", portWord, port + 1,
+                  IoBaseOf(res->g_IoBase[p]), whyLeft, target.base);
         return;
     }
     DeletePort(tables, kind, res->g_IoBase[p]);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "sim/bridges.h"
+#include "pci/pci_bridge.h"
 #include "sim/sim.h"
 
 namespace sim {
@@ -116,14 +116,13 @@ void Machine::MapPort(uint32_t slot, uint32_t port_index, uint32_t bar_value, bo
 
 bool Machine::Reaches(uint8_t bus, uint32_t port)
 {
-    // Each hop climbs one bridge; more hops than buses is a loop of bridges
-    // whose secondary buses lead back, which passes nothing.
-    for (size_t hops = 0; bus != 0; ++hops) {
+    // Each hop climbs to a lower bus.
+    while (bus != 0) {
         const uint32_t bridge = bridge_to_bus_[bus];
         if (bridge == kNoFunction)
             return true;
         const PciFunction& b = Slot(bridge);
-        if (hops == kPciBuses || !BridgePassesIo(b, port))
+        if (!BridgePassesPort(b.config.data(), static_cast<uint16_t>(port)))
             return false;
         bus = b.bus;
     }
@@ -143,14 +142,18 @@ void Machine::Index()
         const PciFunction& f = Slot(slot);
         slot_by_address_[f.Key()] = slot;
     }
-    // The first bridge in address order that names a bus as its secondary
-    // one stands in front of it.
+    // The first bridge in address order on a lower bus that names a bus as
+    // its secondary one stands in front of it (where the installer looks for
+    // it); it passes the ports the installer's rule says it does, a rule the
+    // QEMU card tests hold against QEMU's own bridges.
     bridge_to_bus_.assign(kPciBuses, kNoFunction);
     for (uint32_t slot : slot_by_address_) {
-        if (slot == kNoFunction || !IsPciBridge(Slot(slot)))
+        if (slot == kNoFunction || !IsPciBridgeHeader(Slot(slot).config.data()))
             continue;
-        uint32_t& front = bridge_to_bus_[SecondaryBus(Slot(slot))];
-        if (front == kNoFunction)
+        const PciFunction& bridge = Slot(slot);
+        const uint8_t secondary = bridge.config[PCI_CFG_SECONDARY_BUS];
+        uint32_t& front = bridge_to_bus_[secondary];
+        if (bridge.bus < secondary && front == kNoFunction)
             front = slot;
     }
     for (uint32_t slot = 0; slot < slots; ++slot) {
