@@ -1,5 +1,10 @@
 // Console output of the core: printf-style text (the subset of format.h),
 // collected in a buffer and written to standard output through the platform.
+//
+// The installer's messages end in CR LF, bare LF or nothing, each as its own
+// text has it: the mix is part of the exact output that batch files and the
+// expected outputs of the tests hold, and is kept as it is, not made uniform.
+// Bytes go out as given; nothing is translated on the way.
 #ifndef TARVOKIN_DRIVER_CONSOLE_H
 #define TARVOKIN_DRIVER_CONSOLE_H
 
