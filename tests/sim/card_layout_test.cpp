@@ -16,11 +16,11 @@ namespace {
 // single BAR is split into windows.
 std::optional<sim::CardLayout> InstallerLayout(uint16_t vendor, uint16_t device, uint16_t subsystem)
 {
+    if (!IsAcceptedCardFunction(vendor, device))
+        return std::nullopt;
     FuncResources res{};
     res.g_IoBarCount = 2;
     DecodePortLayout(&res, vendor, device, subsystem);
-    if (!res.g_KnownCard)
-        return std::nullopt;
     return sim::CardLayout{res.g_SerialCount, res.g_ParallelCount, res.g_SerialBarStart,
                            res.g_ParallelBarStart};
 }

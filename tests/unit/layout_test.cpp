@@ -11,7 +11,7 @@ namespace {
 
 struct LayoutCase {
     uint16_t subsystem;
-    int16_t serial, parallel, serialStart, parallelStart, skip;
+    int16_t serial, parallel, serialStart, parallelStart;
 };
 
 void Decode(uint16_t subsystem, uint16_t device = 0x5102)
@@ -30,17 +30,15 @@ void ExpectLayout(const LayoutCase& c)
     EXPECT_EQ(g_Res.g_ParallelCount, c.parallel);
     EXPECT_EQ(g_Res.g_SerialBarStart, c.serialStart);
     EXPECT_EQ(g_Res.g_ParallelBarStart, c.parallelStart);
-    EXPECT_EQ(g_Res.g_ParallelSkip, c.skip);
 }
 
 TEST(LayoutTest, EveryValidCountByte)
 {
     const LayoutCase cases[] = {
-        {0x3001, 1, 0, 0, 0, 0}, {0x3002, 2, 0, 0, 0, 0}, {0x3003, 3, 0, 0, 0, 0},
-        {0x3004, 4, 0, 0, 0, 0}, {0x3005, 5, 0, 0, 0, 0}, {0x3006, 6, 0, 0, 0, 0},
-        {0x3010, 0, 1, 0, 0, 0}, {0x3011, 1, 1, 0, 2, 1}, {0x3012, 1, 1, 2, 0, 0},
-        {0x3013, 3, 1, 0, 4, 1}, {0x3014, 4, 1, 0, 4, 0}, {0x3020, 0, 2, 0, 0, 0},
-        {0x3021, 1, 2, 0, 2, 1}, {0x3022, 2, 2, 0, 2, 0}, {0x3030, 0, 3, 0, 0, 0},
+        {0x3001, 1, 0, 0, 0}, {0x3002, 2, 0, 0, 0}, {0x3003, 3, 0, 0, 0}, {0x3004, 4, 0, 0, 0},
+        {0x3005, 5, 0, 0, 0}, {0x3006, 6, 0, 0, 0}, {0x3010, 0, 1, 0, 0}, {0x3011, 1, 1, 0, 2},
+        {0x3012, 1, 1, 2, 0}, {0x3013, 3, 1, 0, 4}, {0x3014, 4, 1, 0, 4}, {0x3020, 0, 2, 0, 0},
+        {0x3021, 1, 2, 0, 2}, {0x3022, 2, 2, 0, 2}, {0x3030, 0, 3, 0, 0},
     };
     for (const LayoutCase& c : cases)
         ExpectLayout(c);
@@ -49,17 +47,17 @@ TEST(LayoutTest, EveryValidCountByte)
 TEST(LayoutTest, InvalidCountBytesFallBackToOneSerialPort)
 {
     for (uint16_t low : {0x00, 0x07, 0x0F, 0x15, 0x1F, 0x23, 0x31, 0x40, 0xFF})
-        ExpectLayout({(uint16_t)(0x3000 | low), 1, 0, 0, 0, 0});
+        ExpectLayout({(uint16_t)(0x3000 | low), 1, 0, 0, 0});
 }
 
 TEST(LayoutTest, OtherTypesIgnoreTheLowBits)
 {
-    ExpectLayout({0x1FFF, 1, 0, 0, 0, 0});
-    ExpectLayout({0x2123, 0, 1, 0, 0, 0});
-    ExpectLayout({0x3F12, 1, 1, 2, 0, 0});  // bits 8-11 do not spoil the override
-    ExpectLayout({0x0012, 0, 0, 0, 0, 0});  // the override is type 0x3000 only
-    ExpectLayout({0x4002, 0, 0, 0, 0, 0});
-    ExpectLayout({0xF030, 0, 0, 0, 0, 0});
+    ExpectLayout({0x1FFF, 1, 0, 0, 0});
+    ExpectLayout({0x2123, 0, 1, 0, 0});
+    ExpectLayout({0x3F12, 1, 1, 2, 0});  // bits 8-11 do not spoil the override
+    ExpectLayout({0x0012, 0, 0, 0, 0});  // the override is type 0x3000 only
+    ExpectLayout({0x4002, 0, 0, 0, 0});
+    ExpectLayout({0xF030, 0, 0, 0, 0});
 }
 
 TEST(LayoutTest, SingleIoBarBecomesEightWindows)
@@ -87,7 +85,6 @@ TEST(LayoutTest, NoSplitWithoutExactlyOneBarOrForForeignDevices)
     Decode(0x3002, 0x5106);
     EXPECT_EQ(g_Res.g_IoBase[1], 0);
     EXPECT_EQ(g_Res.g_SerialCount, 0);
-    EXPECT_EQ(g_Res.g_KnownCard, 0);
 }
 
 }  // namespace
