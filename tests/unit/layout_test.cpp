@@ -4,6 +4,7 @@
 #include "discovery/card_table.h"
 #include "discovery/func_setup.h"
 #include "discovery/layout.h"
+#include "ports/slots.h"
 #include "core_state.h"
 #include "fake_platform.h"
 
@@ -32,13 +33,70 @@ void ExpectLayout(const LayoutCase& c)
     EXPECT_EQ(g_Res.g_ParallelBarStart, c.parallelStart);
 }
 
-TEST(LayoutTest, EveryValidCountByte)
+// Positions a function has: a parallel port takes two of them.
+constexpr int kPositions = 6;
+constexpr uint8_t kParallelFirst = 0x12;  // announced 2 + 1, built as 1 + 1
+
+bool IsValidCountByte(int serial, int parallel)
+{
+    return (serial != 0 || parallel != 0) && serial + 2 * parallel <= kPositions;
+}
+
+TEST(LayoutTest, EveryCountByteDecodesToItsCountsOrOneSerialPort)
+{
+    for (int low = 0; low <= 0xFF; low++) {
+        SCOPED_TRACE(::testing::Message() << "count byte 0x" << std::hex << low);
+        int serial = low & 0x0F, parallel = low >> 4;
+        if (!IsValidCountByte(serial, parallel))
+            serial = 1, parallel = 0;
+        else if (low == kParallelFirst)
+            serial = 1;
+        ResetFake();
+        Decode((uint16_t)(0x3000 | low));
+        EXPECT_EQ(g_Res.g_SerialCount, serial);
+        EXPECT_EQ(g_Res.g_ParallelCount, parallel);
+    }
+}
+
+// Every port inside the function's positions, none on another's, each
+// parallel pair on an even position; the parallel ports follow the serial
+// ones from the next even position unless the pair comes first.
+TEST(LayoutTest, PositionsFitWithoutOverlapAndParallelPairsEven)
+{
+    for (int low = 0; low <= 0xFF; low++) {
+        SCOPED_TRACE(::testing::Message() << "count byte 0x" << std::hex << low);
+        ResetFake();
+        Decode((uint16_t)(0x3000 | low));
+        int taken[kPositions] = {};
+        auto take = [&](int position) {
+            ASSERT_GE(position, 0);
+            ASSERT_LT(position, kPositions);
+            taken[position]++;
+        };
+        for (int k = 0; k < g_Res.g_SerialCount; k++)
+            take(PortPosition(&g_Res, PORT_COM, (int16_t)k));
+        for (int k = 0; k < g_Res.g_ParallelCount; k++) {
+            int16_t position = PortPosition(&g_Res, PORT_LPT, (int16_t)k);
+            EXPECT_EQ(position % 2, 0);
+            take(position);
+            take(position + 1);
+        }
+        for (int count : taken)
+            EXPECT_LE(count, 1);
+        if (g_Res.g_ParallelCount > 0 && low != kParallelFirst)
+            EXPECT_EQ(g_Res.g_ParallelBarStart, (g_Res.g_SerialCount + 1) & ~1);
+        if (low != kParallelFirst)
+            EXPECT_EQ(g_Res.g_SerialBarStart, 0);
+    }
+}
+
+TEST(LayoutTest, PlacementOfMixedLayouts)
 {
     const LayoutCase cases[] = {
-        {0x3001, 1, 0, 0, 0}, {0x3002, 2, 0, 0, 0}, {0x3003, 3, 0, 0, 0}, {0x3004, 4, 0, 0, 0},
-        {0x3005, 5, 0, 0, 0}, {0x3006, 6, 0, 0, 0}, {0x3010, 0, 1, 0, 0}, {0x3011, 1, 1, 0, 2},
-        {0x3012, 1, 1, 2, 0}, {0x3013, 3, 1, 0, 4}, {0x3014, 4, 1, 0, 4}, {0x3020, 0, 2, 0, 0},
-        {0x3021, 1, 2, 0, 2}, {0x3022, 2, 2, 0, 2}, {0x3030, 0, 3, 0, 0},
+        {0x3011, 1, 1, 0, 2},  // one free position before the pair
+        {0x3012, 1, 1, 2, 0},  // the pair first, the serial port behind it
+        {0x3013, 3, 1, 0, 4}, {0x3014, 4, 1, 0, 4}, {0x3021, 1, 2, 0, 2},
+        {0x3022, 2, 2, 0, 2}, {0x3030, 0, 3, 0, 0}, {0x3006, 6, 0, 0, 0},
     };
     for (const LayoutCase& c : cases)
         ExpectLayout(c);
