@@ -48,7 +48,6 @@ void SetupCardFunction(FuncResources* res, PortSlotTables* slots, uint8_t bus, u
                        uint8_t function, PciConfigImage image, int imageComplete)
 {
     uint8_t line = image[PCI_CFG_INTERRUPT_LINE];
-    res->g_IrqLine = line;
     res->g_FuncIrq = line;
     int16_t accepted = imageComplete ? CollectIoBases(res, image) : 0;
     res->g_IoBarCount = accepted;
@@ -68,7 +67,7 @@ void SetupCardFunction(FuncResources* res, PortSlotTables* slots, uint8_t bus, u
         if (g_Options.g_OptRemap || g_Options.g_OptFile)
             RemapToLegacyBases(res, slots, bus, device, function, image);
     }
-    ReportFuncResources(res, image);
+    ReportFuncResources(image);
     if (usable) {
         if (g_Options.g_OptAdd || g_Options.g_OptTest || g_Options.g_OptConfig)
             AddCardPorts(res, slots);
@@ -96,7 +95,7 @@ static void ReportMemoryBar(uint32_t value)
         Print("    MemoryBase=%0lX\r\n", (unsigned long)base);
 }
 
-void ReportFuncResources(FuncResources* res, const PciConfigImage image)
+void ReportFuncResources(const PciConfigImage image)
 {
     Print("\r\n");
     if (!IsType0Header(image) && g_Options.g_OptVerbose)
@@ -104,12 +103,12 @@ void ReportFuncResources(FuncResources* res, const PciConfigImage image)
     uint8_t pin = image[PCI_CFG_INTERRUPT_PIN];
     if ((pin < PCI_INTERRUPT_PIN_FIRST || pin > PCI_INTERRUPT_PIN_LAST) && !g_Options.g_OptSilent)
         Print("    IRQ Pin not programmed correctly.\r\n");
-    res->g_IrqLine = image[PCI_CFG_INTERRUPT_LINE];
-    if (IsValidIrq(res->g_IrqLine)) {
+    uint8_t line = image[PCI_CFG_INTERRUPT_LINE];
+    if (IsValidIrq(line)) {
         if (g_Options.g_OptVerbose)
-            Print("    IRQ=%d\r\n", res->g_IrqLine);
+            Print("    IRQ=%d\r\n", line);
     } else if (!g_Options.g_OptSilent) {
-        Print("    IRQ=%d : IRQ not programmed correctly.\r\n", res->g_IrqLine);
+        Print("    IRQ=%d : IRQ not programmed correctly.\r\n", line);
     }
     for (uint16_t bar = 0; bar < BAR_COUNT; bar++) {
         uint32_t value = ImageDword(image, PciBarOffset(bar));

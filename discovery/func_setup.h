@@ -18,17 +18,14 @@ struct PortSlotTables;
 // port k at g_ParallelBarStart + 2k (its base) and the position after it
 // (its second block, 0x400 above).
 struct FuncResources {
-    uint8_t g_IrqLine;
     uint16_t g_FuncIrq;
     int16_t g_IoBarCount;
     uint16_t g_IoBase[IO_BASE_ENTRIES];  // accepted I/O bases, bit 0 cleared
     uint16_t g_IoBarNum[BAR_COUNT];      // the BAR each base came from
-    int16_t g_KnownCard;
     int16_t g_SerialCount;
     int16_t g_ParallelCount;
     int16_t g_SerialBarStart;
     int16_t g_ParallelBarStart;
-    int16_t g_ParallelSkip;  // free positions between serial and parallel ports
 };
 
 // Zeroes all of FuncResources, layout fields included.
@@ -40,6 +37,6 @@ void ClearFuncResources(FuncResources* res);
 // from the image as read and its ports are left alone.
 void SetupCardFunction(FuncResources* res, PortSlotTables* slots, uint8_t bus, uint8_t device,
                        uint8_t function, PciConfigImage image, int imageComplete);
-void ReportFuncResources(FuncResources* res, const PciConfigImage image);
+void ReportFuncResources(const PciConfigImage image);
 
 #endif

@@ -9,6 +9,14 @@
 // The I/O window of one card port; a single I/O BAR holds eight of them.
 #define IO_WINDOW_SIZE 8
 
+// Layout types, bits 12-15 of the subsystem ID; any other type has no ports.
+#define LAYOUT_TYPE_MASK 0xF000
+enum LayoutType {
+    LAYOUT_ONE_SERIAL = 0x1000,
+    LAYOUT_ONE_PARALLEL = 0x2000,
+    LAYOUT_COUNTS_IN_LOW_BYTE = 0x3000,  // serial count bits 0-3, parallel 4-7
+};
+
 // Counts and positions of one layout the subsystem ID can announce.
 struct PortLayout {
     uint8_t countByte;  // low byte of a LAYOUT_COUNTS_IN_LOW_BYTE subsystem ID
@@ -16,11 +24,14 @@ struct PortLayout {
     uint8_t parallelCount;
     uint8_t serialBarStart;
     uint8_t parallelBarStart;
-    uint8_t parallelSkip;
 };
 
-// Writes the layout fields of res from the card table and the subsystem ID;
-// splits a single I/O BAR into eight 8-byte windows.
+// Every valid count byte, the first one also standing for an invalid byte.
+#define PORT_LAYOUT_COUNT 15
+extern const PortLayout g_PortLayouts[PORT_LAYOUT_COUNT];
+
+// Writes the layout fields of res from the subsystem ID of a card function
+// (none for any other); splits a single I/O BAR into eight 8-byte windows.
 void DecodePortLayout(FuncResources* res, uint16_t vendorId, uint16_t deviceId,
                       uint16_t subSystemId);
 

@@ -26,7 +26,6 @@ static void FillIdentity(const uint8_t* image)
     g_FuncIdentity.g_SubVendorId = ImageWord(image, PCI_CFG_SUBSYSTEM_VENDOR_ID);
     g_FuncIdentity.g_SubSystemId = ImageWord(image, PCI_CFG_SUBSYSTEM_ID);
     g_FuncIdentity.g_RevisionId = image[PCI_CFG_REVISION_ID];
-    g_FuncIdentity.g_ClassCode = ImageWord(image, PCI_CFG_CLASS_DEVICE);
 }
 
 // Card functions that are passed over without a word: the device ID after
@@ -46,7 +45,7 @@ static int IsSkippedCardFunction()
 static void PrintIdentityLine(uint8_t bus, uint8_t device)
 {
     Print("\nFound %s pci device %04X (%04X%04X) Rev%02X on Bus%02X Slot%02X",
-          g_VendorNames[g_FuncIdentity.g_VendorNameIdx], g_FuncIdentity.g_DeviceId,
+          CardVendorName(g_FuncIdentity.g_SubVendorId), g_FuncIdentity.g_DeviceId,
           g_FuncIdentity.g_SubSystemId, g_FuncIdentity.g_SubVendorId, g_FuncIdentity.g_RevisionId,
           bus, device);
 }
@@ -55,11 +54,8 @@ static void HandleCardFunction(FuncResources* res, PortSlotTables* tables, uint8
                                uint8_t device, uint8_t function, PciConfigImage image,
                                int imageComplete)
 {
-    uint16_t row = LookupCardEntry();
     if (!g_Options.g_OptSilent)
         PrintIdentityLine(bus, device);
-    if (row >= CARD_TABLE_ROWS)
-        return;
     SetupCardFunction(res, tables, bus, device, function, image, imageComplete);
     if (g_Options.g_OptAdd)
         WriteBackBiosPorts(tables);

@@ -5,6 +5,8 @@
 #include <array>
 
 #include "discovery/card_table.h"
+#include "discovery/layout.h"
+#include "ports/slots.h"
 #include "sim/card_layout.h"
 
 namespace fuzz {
@@ -125,13 +127,11 @@ void EncodeBios(Writer& w, const sim::Machine& m)
 
 constexpr uint8_t kRawIdentity = 0xC0;  // identity selector: raw vendor and device from here
 constexpr uint8_t kRawDevice = 0x80;    // card vendor, raw device from here
-constexpr int kCardDevices = 6;         // 0x5101..0x5106: the accepted ones and the skipped one
+// The accepted device IDs and the skipped one after them.
+constexpr int kCardDevices = CARD_DEVICE_SKIPPED - CARD_DEVICE_FIRST + 1;
 constexpr uint8_t kSubsystemKinds = 8;
 constexpr uint8_t kRawSubsystem = 7;
 constexpr uint16_t kSkippedSubsystem = CARD_SUBSYSTEM_SKIPPED;
-// Every valid count byte of the 0x3000 layout type.
-constexpr std::array<uint8_t, 15> kValidCounts = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x10, 0x11,
-                                                  0x12, 0x13, 0x14, 0x20, 0x21, 0x22, 0x30};
 constexpr uint8_t kBarKinds = 4;
 enum BarKind : uint8_t { kRawBar = 0, kIoBar = 1, kNoBar = 2, kMemoryBar = 3 };
 constexpr uint8_t kIgnoreBarWrites = 0x01, kFailOffset = 0x02, kSizedBars = 0x04;
@@ -143,11 +143,11 @@ constexpr uint8_t kPlugBit = 0x20;
 uint16_t Subsystem(uint8_t selector, uint16_t raw)
 {
     switch (selector % kSubsystemKinds) {
-    case 0: return 0x1000 | (raw & 0x0FFF);
-    case 1: return 0x2000 | (raw & 0x0FFF);
+    case 0: return LAYOUT_ONE_SERIAL | (raw & ~LAYOUT_TYPE_MASK);
+    case 1: return LAYOUT_ONE_PARALLEL | (raw & ~LAYOUT_TYPE_MASK);
     case 6: return kSkippedSubsystem;
     case kRawSubsystem: return raw;
-    default: return 0x3000 | kValidCounts[raw % kValidCounts.size()];
+    default: return LAYOUT_COUNTS_IN_LOW_BYTE | g_PortLayouts[raw % PORT_LAYOUT_COUNT].countByte;
     }
 }
 
@@ -172,14 +172,6 @@ uint32_t BarValue(uint8_t selector, uint32_t raw)
     }
 }
 
-void AlignSingleIoBar(sim::PciFunction& f);
-
-void SetWord(sim::PciFunction& f, int offset, uint16_t value)
-{
-    f.config[offset] = static_cast<uint8_t>(value);
-    f.config[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
-
 void AlignSingleIoBar(sim::PciFunction& f)
 {
     int accepted = 0, last = 0;
@@ -189,9 +181,7 @@ void AlignSingleIoBar(sim::PciFunction& f)
     if (accepted != 1)
         return;
     const uint32_t value = AlignedIoBar(f.Bar(last), kSingleBarWindowMask);
-    const int o = PciBarOffset(static_cast<uint16_t>(last));
-    SetWord(f, o, static_cast<uint16_t>(value));
-    SetWord(f, o + 2, static_cast<uint16_t>(value >> 16));
+    SetImageDword(f.config.data(), PciBarOffset(static_cast<uint16_t>(last)), value);
 }
 
 // Each I/O BAR decodes as many ports as it is aligned to (64 for a
@@ -280,22 +270,20 @@ sim::PciFunction DecodeFunction(Reader& r)
     } else if (identity < kRawIdentity) {
         vendor = CARD_VENDOR_ID;
     }
-    SetWord(f, PCI_CFG_VENDOR_ID, vendor);
-    SetWord(f, PCI_CFG_DEVICE_ID, device);
+    SetImageWord(f.config.data(), PCI_CFG_VENDOR_ID, vendor);
+    SetImageWord(f.config.data(), PCI_CFG_DEVICE_ID, device);
     const uint8_t subsystem_kind = r.Byte();
-    SetWord(f, PCI_CFG_SUBSYSTEM_ID, Subsystem(subsystem_kind, r.Word()));
-    SetWord(f, PCI_CFG_SUBSYSTEM_VENDOR_ID, r.Word());
+    SetImageWord(f.config.data(), PCI_CFG_SUBSYSTEM_ID, Subsystem(subsystem_kind, r.Word()));
+    SetImageWord(f.config.data(), PCI_CFG_SUBSYSTEM_VENDOR_ID, r.Word());
     f.config[PCI_CFG_REVISION_ID] = r.Byte();
-    SetWord(f, PCI_CFG_CLASS_DEVICE, r.Word());
+    SetImageWord(f.config.data(), PCI_CFG_CLASS_DEVICE, r.Word());
     f.config[PCI_CFG_HEADER_TYPE] = r.Byte();
     f.config[PCI_CFG_INTERRUPT_LINE] = r.Byte();
     f.config[PCI_CFG_INTERRUPT_PIN] = r.Byte();
     for (int bar = 0; bar < PCI_BAR_COUNT; ++bar) {
         const uint8_t kind = r.Byte();
         const uint32_t value = BarValue(kind, r.Dword());
-        const int o = PciBarOffset(static_cast<uint16_t>(bar));
-        SetWord(f, o, static_cast<uint16_t>(value));
-        SetWord(f, o + 2, static_cast<uint16_t>(value >> 16));
+        SetImageDword(f.config.data(), PciBarOffset(static_cast<uint16_t>(bar)), value);
     }
     AlignSingleIoBar(f);
     const uint8_t faults = r.Byte();
@@ -374,13 +362,19 @@ void EncodeFunction(Writer& w, const sim::PciFunction* f)
 constexpr int kBdaWords = BDA_COM_WORDS + BDA_LPT_WORDS;
 enum BdaKind : uint8_t { kRawWord = 0, kEmptyWord = 1, kLegacyWord = 2, kCardWord = 3 };
 constexpr uint8_t kBdaKinds = 4;
-constexpr std::array<uint16_t, 7> kLegacyBases = {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x378, 0x278, 0x3BC};
+// The legacy serial bases, then the legacy parallel ones.
+constexpr int kLegacyBases = LEGACY_COM_COUNT + LPT_SLOT_COUNT;
+
+uint16_t LegacyBase(int n)
+{
+    return n < LEGACY_COM_COUNT ? g_LegacyComBase[n] : g_LegacyLptBase[n - LEGACY_COM_COUNT];
+}
 
 uint16_t BdaWord(uint8_t kind, uint16_t raw, const sim::Machine& m)
 {
     switch (kind % kBdaKinds) {
     case kEmptyWord: return 0;
-    case kLegacyWord: return kLegacyBases[(raw & 0xFF) % kLegacyBases.size()];
+    case kLegacyWord: return LegacyBase((raw & 0xFF) % kLegacyBases);
     case kCardWord: {
         if (m.functions.empty())
             return 0;

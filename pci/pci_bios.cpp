@@ -12,9 +12,6 @@ uint8_t PciBiosPresent()
     PlatformPciBios(&regs);
     if (regs.carry || regs.dx != PCI_SIGNATURE_LOW || PciResultAh(&regs) != PCI_SUCCESSFUL)
         return 0;
-    g_PciBiosInfo.g_PciMajorVersion = (uint8_t)(regs.bx >> 8);
-    g_PciBiosInfo.g_PciMinorVersion = (uint8_t)regs.bx;
-    g_PciBiosInfo.g_PciHwMechanism = (uint8_t)(regs.ax & PCI_MECHANISM_MASK);
     g_PciBiosInfo.g_PciLastBus = (uint8_t)regs.cx;
     return 1;
 }

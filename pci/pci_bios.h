@@ -4,12 +4,8 @@
 
 #include <stdint.h>
 
-// PciBiosInfo: what the presence check learned; only g_PciLastBus steers
-// anything.
+// PciBiosInfo: what the presence check learned that the scan uses.
 struct PciBiosInfo {
-    uint8_t g_PciMajorVersion;
-    uint8_t g_PciMinorVersion;
-    uint8_t g_PciHwMechanism;
     uint8_t g_PciLastBus;
 };
 

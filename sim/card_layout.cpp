@@ -2,44 +2,14 @@
 #include "sim/card_layout.h"
 
 #include "discovery/card_table.h"
+#include "discovery/layout.h"
 
 namespace sim {
 
 namespace {
 
-// The card's functions: its vendor with these device IDs.
-constexpr uint16_t kFirstCardDevice = 0x5101;
-constexpr uint16_t kLastCardDevice = 0x5105;
-
-// Layout types, bits 12-15 of the subsystem ID.
-constexpr uint16_t kLayoutTypeMask = 0xF000;
-constexpr uint16_t kOneSerial = 0x1000;
-constexpr uint16_t kOneParallel = 0x2000;
-constexpr uint16_t kCountsInLowByte = 0x3000;  // serial count bits 0-3, parallel bits 4-7
-// Under kCountsInLowByte: two serial and one parallel announced, built as one
-// serial port behind the parallel pair.
-constexpr uint8_t kParallelFirst = 0x12;
-// A parallel port takes two positions; a function has six BARs.
-constexpr int kPositionsPerFunction = PCI_BAR_COUNT;
 // One I/O BAR is taken as this many consecutive 8-port windows.
 constexpr int kSingleBarWindows = 8;
-
-int RoundUpToEven(int value)
-{
-    return (value + 1) & ~1;
-}
-
-// Counts announced by a kCountsInLowByte subsystem ID; an impossible pair
-// is one serial port.
-void CountsFromLowByte(uint8_t low, int* serial, int* parallel)
-{
-    *serial = low & 0x0F;
-    *parallel = low >> 4;
-    if ((*serial == 0 && *parallel == 0) || *serial + 2 * *parallel > kPositionsPerFunction) {
-        *serial = 1;
-        *parallel = 0;
-    }
-}
 
 struct Place {
     int bar;
@@ -69,27 +39,12 @@ std::vector<Place> Positions(const PciFunction& f)
 
 std::optional<CardLayout> DecodeCardLayout(uint16_t vendor, uint16_t device, uint16_t subsystem)
 {
-    if (vendor != CARD_VENDOR_ID || device < kFirstCardDevice || device > kLastCardDevice)
+    if (!IsAcceptedCardFunction(vendor, device))
         return std::nullopt;
-    CardLayout layout;
-    const uint16_t type = subsystem & kLayoutTypeMask;
-    const uint8_t low = static_cast<uint8_t>(subsystem);
-    if (type == kOneSerial) {
-        layout.serial_count = 1;
-    } else if (type == kOneParallel) {
-        layout.parallel_count = 1;
-    } else if (type == kCountsInLowByte) {
-        CountsFromLowByte(low, &layout.serial_count, &layout.parallel_count);
-    }
-    if (layout.parallel_count > 0)
-        layout.parallel_start = RoundUpToEven(layout.serial_count);
-    if (type == kCountsInLowByte && low == kParallelFirst) {
-        layout.serial_count = 1;
-        layout.parallel_count = 1;
-        layout.serial_start = 2;  // behind the parallel pair at 0 and 1
-        layout.parallel_start = 0;
-    }
-    return layout;
+    FuncResources res{};  // no I/O BAR: nothing to split into windows
+    DecodePortLayout(&res, vendor, device, subsystem);
+    return CardLayout{res.g_SerialCount, res.g_ParallelCount, res.g_SerialBarStart,
+                      res.g_ParallelBarStart};
 }
 
 std::vector<Port> CardPorts(const PciFunction& f, bool loopback)

@@ -1,7 +1,9 @@
 // Where a card function's serial and parallel ports sit, read from its
 // subsystem ID: the hardware the simulator places behind the BARs of a card
-// function that comes from a dump. The installer decodes the same layout
-// (its own code; a test holds the two together over every subsystem ID).
+// function that comes from a dump. The layout is the installer's own
+// decoding (discovery/layout.h); the check of that decoding is an
+// independent rule in tests/sim/card_layout_test.cpp, compared over every
+// subsystem ID.
 #ifndef TARVOKIN_SIM_CARD_LAYOUT_H
 #define TARVOKIN_SIM_CARD_LAYOUT_H
 
@@ -23,7 +25,8 @@ struct CardLayout {
     int parallel_start = 0;
 };
 
-// The layout of a card function; nothing for a function that is not one.
+// The installer's layout of a card function; nothing for a function that is
+// not one.
 std::optional<CardLayout> DecodeCardLayout(uint16_t vendor, uint16_t device, uint16_t subsystem);
 
 // The port devices of `f` as its layout and BARs place them (none for a

@@ -3,7 +3,7 @@
 // status.
 //
 // - PCI configuration writes go only to the low 16 bits of BARs 0-5 of card
-//   functions (the card table's vendor and device IDs), only to BARs that
+//   functions (the card's vendor and device IDs), only to BARs that
 //   held an accepted I/O base before the run; each BAR written is left an
 //   I/O BAR in the 64 KiB I/O space, and a BAR the run moved does not land
 //   on the motherboard's own I/O below 0x100 (unless the function decoded

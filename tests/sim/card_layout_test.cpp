@@ -1,6 +1,6 @@
-// The ports the simulator places behind a card function from a dump: its
-// layout decoding against the installer's own over every subsystem ID, and
-// where the devices land among the BARs.
+// The ports the simulator places behind a card function from a dump: the
+// installer's layout decoding, which places them, against an independent
+// rule over every subsystem ID, and where the devices land among the BARs.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -12,17 +12,50 @@
 
 namespace {
 
-// The installer's decoding of one function. Several I/O BARs, so that no
-// single BAR is split into windows.
-std::optional<sim::CardLayout> InstallerLayout(uint16_t vendor, uint16_t device, uint16_t subsystem)
+// The check of the installer's layout decoding, which the simulator places
+// its ports by: the layout rule restated independently, without the
+// installer's table of count bytes.
+constexpr uint16_t kFirstCardDevice = 0x5101;
+constexpr uint16_t kLastCardDevice = 0x5105;
+constexpr uint16_t kLayoutTypeMask = 0xF000;
+constexpr uint16_t kOneSerial = 0x1000;
+constexpr uint16_t kOneParallel = 0x2000;
+constexpr uint16_t kCountsInLowByte = 0x3000;  // serial count bits 0-3, parallel bits 4-7
+// Under kCountsInLowByte: two serial and one parallel announced, built as one
+// serial port behind the parallel pair.
+constexpr uint8_t kParallelFirst = 0x12;
+constexpr int kPositionsPerFunction = 6;  // a parallel port takes two
+
+std::optional<sim::CardLayout> IndependentLayout(uint16_t vendor, uint16_t device,
+                                                 uint16_t subsystem)
 {
-    FuncResources res{};
-    res.g_IoBarCount = 2;
-    DecodePortLayout(&res, vendor, device, subsystem);
-    if (!res.g_KnownCard)
+    if (vendor != 0x6A5C || device < kFirstCardDevice || device > kLastCardDevice)
         return std::nullopt;
-    return sim::CardLayout{res.g_SerialCount, res.g_ParallelCount, res.g_SerialBarStart,
-                           res.g_ParallelBarStart};
+    sim::CardLayout layout;
+    const uint16_t type = subsystem & kLayoutTypeMask;
+    const uint8_t low = static_cast<uint8_t>(subsystem);
+    if (type == kOneSerial) {
+        layout.serial_count = 1;
+    } else if (type == kOneParallel) {
+        layout.parallel_count = 1;
+    } else if (type == kCountsInLowByte) {
+        layout.serial_count = low & 0x0F;
+        layout.parallel_count = low >> 4;
+        if ((layout.serial_count == 0 && layout.parallel_count == 0) ||
+            layout.serial_count + 2 * layout.parallel_count > kPositionsPerFunction) {
+            layout.serial_count = 1;  // an impossible pair is one serial port
+            layout.parallel_count = 0;
+        }
+    }
+    if (layout.parallel_count > 0)
+        layout.parallel_start = (layout.serial_count + 1) & ~1;
+    if (type == kCountsInLowByte && low == kParallelFirst) {
+        layout.serial_count = 1;
+        layout.parallel_count = 1;
+        layout.serial_start = 2;  // behind the parallel pair at 0 and 1
+        layout.parallel_start = 0;
+    }
+    return layout;
 }
 
 TEST(CardLayout, SameAsTheInstallerForEverySubsystemId)
@@ -34,9 +67,9 @@ TEST(CardLayout, SameAsTheInstallerForEverySubsystemId)
                         Identity{CARD_VENDOR_ID, 0x5103}, Identity{CARD_VENDOR_ID, 0x5105},
                         Identity{CARD_VENDOR_ID, 0x5106}, Identity{0x8086, 0x5102}}) {
         for (uint32_t subsystem = 0; subsystem <= 0xFFFF; ++subsystem) {
-            auto mine =
+            auto mine = IndependentLayout(id.vendor, id.device, static_cast<uint16_t>(subsystem));
+            auto theirs =
                 sim::DecodeCardLayout(id.vendor, id.device, static_cast<uint16_t>(subsystem));
-            auto theirs = InstallerLayout(id.vendor, id.device, static_cast<uint16_t>(subsystem));
             ASSERT_EQ(mine.has_value(), theirs.has_value())
                 << std::hex << id.device << " " << subsystem;
             if (!mine)

@@ -4,6 +4,7 @@
 #include "discovery/card_table.h"
 #include "discovery/func_setup.h"
 #include "discovery/layout.h"
+#include "ports/slots.h"
 #include "core_state.h"
 #include "fake_platform.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 struct LayoutCase {
     uint16_t subsystem;
-    int16_t serial, parallel, serialStart, parallelStart, skip;
+    int16_t serial, parallel, serialStart, parallelStart;
 };
 
 void Decode(uint16_t subsystem, uint16_t device = 0x5102)
@@ -30,17 +31,72 @@ void ExpectLayout(const LayoutCase& c)
     EXPECT_EQ(g_Res.g_ParallelCount, c.parallel);
     EXPECT_EQ(g_Res.g_SerialBarStart, c.serialStart);
     EXPECT_EQ(g_Res.g_ParallelBarStart, c.parallelStart);
-    EXPECT_EQ(g_Res.g_ParallelSkip, c.skip);
 }
 
-TEST(LayoutTest, EveryValidCountByte)
+// Positions a function has: a parallel port takes two of them.
+constexpr int kPositions = 6;
+constexpr uint8_t kParallelFirst = 0x12;  // announced 2 + 1, built as 1 + 1
+
+bool IsValidCountByte(int serial, int parallel)
+{
+    return (serial != 0 || parallel != 0) && serial + 2 * parallel <= kPositions;
+}
+
+TEST(LayoutTest, EveryCountByteDecodesToItsCountsOrOneSerialPort)
+{
+    for (int low = 0; low <= 0xFF; low++) {
+        SCOPED_TRACE(::testing::Message() << "count byte 0x" << std::hex << low);
+        int serial = low & 0x0F, parallel = low >> 4;
+        if (!IsValidCountByte(serial, parallel))
+            serial = 1, parallel = 0;
+        else if (low == kParallelFirst)
+            serial = 1;
+        ResetFake();
+        Decode((uint16_t)(0x3000 | low));
+        EXPECT_EQ(g_Res.g_SerialCount, serial);
+        EXPECT_EQ(g_Res.g_ParallelCount, parallel);
+    }
+}
+
+// Every port inside the function's positions, none on another's, each
+// parallel pair on an even position; the parallel ports follow the serial
+// ones from the next even position unless the pair comes first.
+TEST(LayoutTest, PositionsFitWithoutOverlapAndParallelPairsEven)
+{
+    for (int low = 0; low <= 0xFF; low++) {
+        SCOPED_TRACE(::testing::Message() << "count byte 0x" << std::hex << low);
+        ResetFake();
+        Decode((uint16_t)(0x3000 | low));
+        int taken[kPositions] = {};
+        auto take = [&](int position) {
+            ASSERT_GE(position, 0);
+            ASSERT_LT(position, kPositions);
+            taken[position]++;
+        };
+        for (int k = 0; k < g_Res.g_SerialCount; k++)
+            take(PortPosition(&g_Res, PORT_COM, (int16_t)k));
+        for (int k = 0; k < g_Res.g_ParallelCount; k++) {
+            int16_t position = PortPosition(&g_Res, PORT_LPT, (int16_t)k);
+            EXPECT_EQ(position % 2, 0);
+            take(position);
+            take(position + 1);
+        }
+        for (int count : taken)
+            EXPECT_LE(count, 1);
+        if (g_Res.g_ParallelCount > 0 && low != kParallelFirst)
+            EXPECT_EQ(g_Res.g_ParallelBarStart, (g_Res.g_SerialCount + 1) & ~1);
+        if (low != kParallelFirst)
+            EXPECT_EQ(g_Res.g_SerialBarStart, 0);
+    }
+}
+
+TEST(LayoutTest, PlacementOfMixedLayouts)
 {
     const LayoutCase cases[] = {
-        {0x3001, 1, 0, 0, 0, 0}, {0x3002, 2, 0, 0, 0, 0}, {0x3003, 3, 0, 0, 0, 0},
-        {0x3004, 4, 0, 0, 0, 0}, {0x3005, 5, 0, 0, 0, 0}, {0x3006, 6, 0, 0, 0, 0},
-        {0x3010, 0, 1, 0, 0, 0}, {0x3011, 1, 1, 0, 2, 1}, {0x3012, 1, 1, 2, 0, 0},
-        {0x3013, 3, 1, 0, 4, 1}, {0x3014, 4, 1, 0, 4, 0}, {0x3020, 0, 2, 0, 0, 0},
-        {0x3021, 1, 2, 0, 2, 1}, {0x3022, 2, 2, 0, 2, 0}, {0x3030, 0, 3, 0, 0, 0},
+        {0x3011, 1, 1, 0, 2},  // one free position before the pair
+        {0x3012, 1, 1, 2, 0},  // the pair first, the serial port behind it
+        {0x3013, 3, 1, 0, 4}, {0x3014, 4, 1, 0, 4}, {0x3021, 1, 2, 0, 2},
+        {0x3022, 2, 2, 0, 2}, {0x3030, 0, 3, 0, 0}, {0x3006, 6, 0, 0, 0},
     };
     for (const LayoutCase& c : cases)
         ExpectLayout(c);
@@ -49,17 +105,17 @@ TEST(LayoutTest, EveryValidCountByte)
 TEST(LayoutTest, InvalidCountBytesFallBackToOneSerialPort)
 {
     for (uint16_t low : {0x00, 0x07, 0x0F, 0x15, 0x1F, 0x23, 0x31, 0x40, 0xFF})
-        ExpectLayout({(uint16_t)(0x3000 | low), 1, 0, 0, 0, 0});
+        ExpectLayout({(uint16_t)(0x3000 | low), 1, 0, 0, 0});
 }
 
 TEST(LayoutTest, OtherTypesIgnoreTheLowBits)
 {
-    ExpectLayout({0x1FFF, 1, 0, 0, 0, 0});
-    ExpectLayout({0x2123, 0, 1, 0, 0, 0});
-    ExpectLayout({0x3F12, 1, 1, 2, 0, 0});  // bits 8-11 do not spoil the override
-    ExpectLayout({0x0012, 0, 0, 0, 0, 0});  // the override is type 0x3000 only
-    ExpectLayout({0x4002, 0, 0, 0, 0, 0});
-    ExpectLayout({0xF030, 0, 0, 0, 0, 0});
+    ExpectLayout({0x1FFF, 1, 0, 0, 0});
+    ExpectLayout({0x2123, 0, 1, 0, 0});
+    ExpectLayout({0x3F12, 1, 1, 2, 0});  // bits 8-11 do not spoil the override
+    ExpectLayout({0x0012, 0, 0, 0, 0});  // the override is type 0x3000 only
+    ExpectLayout({0x4002, 0, 0, 0, 0});
+    ExpectLayout({0xF030, 0, 0, 0, 0});
 }
 
 TEST(LayoutTest, SingleIoBarBecomesEightWindows)
@@ -87,7 +143,6 @@ TEST(LayoutTest, NoSplitWithoutExactlyOneBarOrForForeignDevices)
     Decode(0x3002, 0x5106);
     EXPECT_EQ(g_Res.g_IoBase[1], 0);
     EXPECT_EQ(g_Res.g_SerialCount, 0);
-    EXPECT_EQ(g_Res.g_KnownCard, 0);
 }
 
 }  // namespace

@@ -48,13 +48,10 @@ TEST_F(PciBiosTest, PresenceNeedsClearCarrySignatureAndStatusZero)
     }
 }
 
-TEST_F(PciBiosTest, PresenceStoresVersionMechanismAndLastBus)
+TEST_F(PciBiosTest, PresenceStoresLastBus)
 {
     g_Fake.lastBus = 5;
     ASSERT_EQ(PciBiosPresent(), 1);
-    EXPECT_EQ(g_PciBiosInfo.g_PciMajorVersion, 2);
-    EXPECT_EQ(g_PciBiosInfo.g_PciMinorVersion, 0x10);
-    EXPECT_EQ(g_PciBiosInfo.g_PciHwMechanism, 1);
     EXPECT_EQ(g_PciBiosInfo.g_PciLastBus, 5);
 }
 

@@ -44,7 +44,7 @@ protected:
         }
         g_Fake.config[kAddress].assign(image, image + PCI_CONFIG_SIZE);
         g_Res.g_IoBarCount = (int16_t)bars.size();
-        g_Res.g_FuncIrq = g_Res.g_IrqLine = 10;
+        g_Res.g_FuncIrq = 10;
         DecodePortLayout(&g_Res, CARD_VENDOR_ID, CARD_DEVICE_FIRST + 1, subsystem);
         g_Fake.bda[0] = 0x3F8;
         g_Fake.bda[4] = lpt1;
