@@ -6,6 +6,7 @@
 
 #include "discovery/card_table.h"
 #include "sim/card_layout.h"
+#include "sim/machine_schema.h"
 
 namespace fuzz {
 
@@ -220,12 +221,8 @@ sim::Port DecodePort(Reader& r)
     case 0: {
         sim::UartModel u;
         u.loopback = plug;
-        u.stuck_dsr = faults & 0x01;
-        u.no_ri = faults & 0x02;
-        u.no_dcd = faults & 0x04;
-        u.no_cts = faults & 0x08;
-        u.rx_always_ready = faults & 0x10;
-        u.corrupt_data = faults & 0x20;
+        for (size_t bit = 0; bit < sim::kUartFaults.size(); ++bit)
+            u.*sim::kUartFaults[bit].flag = faults >> bit & 1;
         p.model = u;
         break;
     }
@@ -252,9 +249,8 @@ void EncodePort(Writer& w, const sim::Port& p)
     uint8_t plug = 0, faults = 0;
     if (const sim::UartModel* u = p.As<sim::UartModel>()) {
         plug = u->loopback;
-        faults =
-            static_cast<uint8_t>(u->stuck_dsr | u->no_ri << 1 | u->no_dcd << 2 | u->no_cts << 3 |
-                                 u->rx_always_ready << 4 | u->corrupt_data << 5);
+        for (size_t bit = 0; bit < sim::kUartFaults.size(); ++bit)
+            faults |= static_cast<uint8_t>(u->*sim::kUartFaults[bit].flag << bit);
     } else if (const sim::ParallelModel* lpt = p.As<sim::ParallelModel>()) {
         plug = lpt->loopback;
         faults = lpt->idle_status;
