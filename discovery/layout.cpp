@@ -4,14 +4,6 @@
 #include "discovery/func_setup.h"
 #include "ports/slots.h"
 
-#define LAYOUT_TYPE_MASK 0xF000
-
-enum LayoutType {
-    LAYOUT_ONE_SERIAL = 0x1000,
-    LAYOUT_ONE_PARALLEL = 0x2000,
-    LAYOUT_COUNTS_IN_LOW_BYTE = 0x3000,  // serial count bits 0-3, parallel 4-7
-};
-
 // Every valid count byte: serial count s (bits 0-3) and parallel count p
 // (bits 4-7), not both 0, with s + 2p <= 6 (a parallel port takes two
 // positions). Parallel ports follow the serial ports from the next even

@@ -9,6 +9,15 @@
 // The I/O window of one card port; a single I/O BAR holds eight of them.
 #define IO_WINDOW_SIZE 8
 
+// Layout types, bits 12-15 of a card function's subsystem ID.
+#define LAYOUT_TYPE_MASK 0xF000
+
+enum LayoutType {
+    LAYOUT_ONE_SERIAL = 0x1000,
+    LAYOUT_ONE_PARALLEL = 0x2000,
+    LAYOUT_COUNTS_IN_LOW_BYTE = 0x3000,  // serial count bits 0-3, parallel 4-7
+};
+
 // Counts and positions of one layout the subsystem ID can announce.
 struct PortLayout {
     uint8_t countByte;  // low byte of a LAYOUT_COUNTS_IN_LOW_BYTE subsystem ID

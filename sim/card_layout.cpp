@@ -2,34 +2,24 @@
 #include "sim/card_layout.h"
 
 #include "discovery/card_table.h"
+#include "discovery/layout.h"
 
 namespace sim {
 
 namespace {
 
-// The card's functions: its vendor with these device IDs.
-constexpr uint16_t kFirstCardDevice = 0x5101;
-constexpr uint16_t kLastCardDevice = 0x5105;
-
-// Layout types, bits 12-15 of the subsystem ID.
-constexpr uint16_t kLayoutTypeMask = 0xF000;
-constexpr uint16_t kOneSerial = 0x1000;
-constexpr uint16_t kOneParallel = 0x2000;
-constexpr uint16_t kCountsInLowByte = 0x3000;  // serial count bits 0-3, parallel bits 4-7
-// Under kCountsInLowByte: two serial and one parallel announced, built as one
+// Under LAYOUT_COUNTS_IN_LOW_BYTE: two serial and one parallel announced, built as one
 // serial port behind the parallel pair.
 constexpr uint8_t kParallelFirst = 0x12;
 // A parallel port takes two positions; a function has six BARs.
 constexpr int kPositionsPerFunction = PCI_BAR_COUNT;
-// One I/O BAR is taken as this many consecutive 8-port windows.
-constexpr int kSingleBarWindows = 8;
 
 int RoundUpToEven(int value)
 {
     return (value + 1) & ~1;
 }
 
-// Counts announced by a kCountsInLowByte subsystem ID; an impossible pair
+// Counts announced by a LAYOUT_COUNTS_IN_LOW_BYTE subsystem ID; an impossible pair
 // is one serial port.
 void CountsFromLowByte(uint8_t low, int* serial, int* parallel)
 {
@@ -59,8 +49,8 @@ std::vector<Place> Positions(const PciFunction& f)
     if (places.size() == 1) {
         const int bar = places.front().bar;
         places.clear();
-        for (int i = 0; i < kSingleBarWindows; ++i)
-            places.push_back({bar, static_cast<uint16_t>(UART_REGISTER_COUNT * i)});
+        for (int i = 0; i < IO_BASE_ENTRIES; ++i)
+            places.push_back({bar, static_cast<uint16_t>(IO_WINDOW_SIZE * i)});
     }
     return places;
 }
@@ -69,21 +59,21 @@ std::vector<Place> Positions(const PciFunction& f)
 
 std::optional<CardLayout> DecodeCardLayout(uint16_t vendor, uint16_t device, uint16_t subsystem)
 {
-    if (vendor != CARD_VENDOR_ID || device < kFirstCardDevice || device > kLastCardDevice)
+    if (vendor != CARD_VENDOR_ID || device < CARD_DEVICE_FIRST || device > CARD_DEVICE_LAST)
         return std::nullopt;
     CardLayout layout;
-    const uint16_t type = subsystem & kLayoutTypeMask;
+    const uint16_t type = subsystem & LAYOUT_TYPE_MASK;
     const uint8_t low = static_cast<uint8_t>(subsystem);
-    if (type == kOneSerial) {
+    if (type == LAYOUT_ONE_SERIAL) {
         layout.serial_count = 1;
-    } else if (type == kOneParallel) {
+    } else if (type == LAYOUT_ONE_PARALLEL) {
         layout.parallel_count = 1;
-    } else if (type == kCountsInLowByte) {
+    } else if (type == LAYOUT_COUNTS_IN_LOW_BYTE) {
         CountsFromLowByte(low, &layout.serial_count, &layout.parallel_count);
     }
     if (layout.parallel_count > 0)
         layout.parallel_start = RoundUpToEven(layout.serial_count);
-    if (type == kCountsInLowByte && low == kParallelFirst) {
+    if (type == LAYOUT_COUNTS_IN_LOW_BYTE && low == kParallelFirst) {
         layout.serial_count = 1;
         layout.parallel_count = 1;
         layout.serial_start = 2;  // behind the parallel pair at 0 and 1
