@@ -5,6 +5,7 @@
 #include <array>
 
 #include "discovery/card_table.h"
+#include "discovery/layout.h"
 #include "sim/card_layout.h"
 #include "sim/machine_schema.h"
 
@@ -130,7 +131,7 @@ constexpr int kCardDevices = 6;         // 0x5101..0x5106: the accepted ones and
 constexpr uint8_t kSubsystemKinds = 8;
 constexpr uint8_t kRawSubsystem = 7;
 constexpr uint16_t kSkippedSubsystem = CARD_SUBSYSTEM_SKIPPED;
-// Every valid count byte of the 0x3000 layout type.
+// Every valid count byte of the LAYOUT_COUNTS_IN_LOW_BYTE layout type.
 constexpr std::array<uint8_t, 15> kValidCounts = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x10, 0x11,
                                                   0x12, 0x13, 0x14, 0x20, 0x21, 0x22, 0x30};
 constexpr uint8_t kBarKinds = 4;
@@ -144,19 +145,19 @@ constexpr uint8_t kPlugBit = 0x20;
 uint16_t Subsystem(uint8_t selector, uint16_t raw)
 {
     switch (selector % kSubsystemKinds) {
-    case 0: return 0x1000 | (raw & 0x0FFF);
-    case 1: return 0x2000 | (raw & 0x0FFF);
+    case 0: return LAYOUT_ONE_SERIAL | (raw & ~LAYOUT_TYPE_MASK);
+    case 1: return LAYOUT_ONE_PARALLEL | (raw & ~LAYOUT_TYPE_MASK);
     case 6: return kSkippedSubsystem;
     case kRawSubsystem: return raw;
-    default: return 0x3000 | kValidCounts[raw % kValidCounts.size()];
+    default: return LAYOUT_COUNTS_IN_LOW_BYTE | kValidCounts[raw % kValidCounts.size()];
     }
 }
 
 // I/O BARs as PCI hardware presents them: bit 1 reserved (reads 0), the
 // base aligned to the window's size, 8 ports for one port, 64 for a function
 // with a single I/O BAR (its eight windows).
-constexpr uint32_t kPortWindowMask = ~0x7u;
-constexpr uint32_t kSingleBarWindowMask = ~0x3Fu;
+constexpr uint32_t kPortWindowMask = ~uint32_t{IO_WINDOW_SIZE - 1};
+constexpr uint32_t kSingleBarWindowMask = ~uint32_t{IO_WINDOW_SIZE * IO_BASE_ENTRIES - 1};
 
 uint32_t AlignedIoBar(uint32_t value, uint32_t window_mask)
 {
