@@ -475,7 +475,7 @@ bool ParsePciAddress(const std::string& text, uint8_t* bus, uint8_t* dev, uint8_
     unsigned b = static_cast<unsigned>(std::stoul(text.substr(0, 2), nullptr, 16));
     unsigned d = static_cast<unsigned>(std::stoul(text.substr(3, 2), nullptr, 16));
     unsigned f = static_cast<unsigned>(std::stoul(text.substr(6, 1), nullptr, 16));
-    if (d > 0x1F || f > 7)
+    if (d > PCI_DEVICE_MASK || f > PCI_FUNCTION_MASK)
         return false;
     *bus = static_cast<uint8_t>(b);
     *dev = static_cast<uint8_t>(d);
