@@ -336,30 +336,30 @@ PciFunction Loader::LoadFunction(const toml::table& t) const
     if (!config && !t.get("device"))
         Fail(f.line, "function " + a + " without device");
 
-    auto put_byte = [&](int offset, uint8_t v) { f.config[offset] = v; };
     auto put_word = [&](int offset, uint16_t v) {
         f.config[offset] = static_cast<uint8_t>(v);
         f.config[offset + 1] = static_cast<uint8_t>(v >> 8);
     };
-    auto put_word_or_byte = [&](const MachineKey& k, uint16_t v) {
+    // A named field: its byte, or its word low byte first.
+    auto put_field = [&](const MachineKey& k, uint16_t v) {
         if (k.width == 2)
             put_word(k.offset, v);
         else
-            put_byte(k.offset, static_cast<uint8_t>(v));
+            f.config[k.offset] = static_cast<uint8_t>(v);
     };
     // Without a config dump the defaults apply and the subsystem vendor
     // starts as the vendor; with one, only named fields replace its bytes.
     if (!config) {
         for (const MachineKey& k : kMachineKeys)
             if (IsConfigField(k) && k.default_value)
-                put_word_or_byte(k, *k.default_value);
+                put_field(k, *k.default_value);
         if (auto* n = t.get("vendor"))
             put_word(PCI_CFG_SUBSYSTEM_VENDOR_ID, Word(*n, "vendor"));
     }
     for (const MachineKey& k : kMachineKeys) {
         const toml::node* n = IsConfigField(k) ? t.get(k.name) : nullptr;
         if (n)
-            put_word_or_byte(k, k.type == KeyType::kWord ? Word(*n, k.name) : Byte(*n, k.name));
+            put_field(k, k.type == KeyType::kWord ? Word(*n, k.name) : Byte(*n, k.name));
     }
     if (auto* n = t.get("bars")) {
         const toml::array& bars = Array(*n, "bars");
