@@ -11,6 +11,7 @@
 
 // Layout types, bits 12-15 of the subsystem ID; any other type has no ports.
 #define LAYOUT_TYPE_MASK 0xF000
+
 enum LayoutType {
     LAYOUT_ONE_SERIAL = 0x1000,
     LAYOUT_ONE_PARALLEL = 0x2000,

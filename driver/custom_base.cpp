@@ -9,9 +9,8 @@
 
 CustomBases g_CustomBases;
 
-// Below this lie the motherboard's own devices (DMA, interrupt and timer
-// chips): no card port may be put there.
-#define FILE_BASE_FIRST 0x0100
+// The first base a file may give: the motherboard's own devices lie below.
+#define FILE_BASE_FIRST MOTHERBOARD_IO_END
 
 // Items 0-3 of a row are serial bases, items 4-6 parallel bases.
 static uint16_t* RowItem(int16_t row, int16_t item)

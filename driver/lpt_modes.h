@@ -17,6 +17,9 @@ enum LptModeCode {
 
 // Parameter words of the mode codes, by code: "spp", "bpp", ...
 extern const char* const g_LptModeWords[LPT_MODE_COUNT];
+// Report names of the mode codes, by code: "SPP", "BPP", ... A code is also
+// the ECR mode it is set with.
+extern const char g_LptModeNames[LPT_MODE_COUNT][4];
 
 // Parses one lower-cased word that begins with "-c:" or "-config:" and
 // stores its requests in the LPT slots of tables. Returns 1 when the whole word is

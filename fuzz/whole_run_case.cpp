@@ -8,6 +8,7 @@
 #include "discovery/layout.h"
 #include "ports/slots.h"
 #include "sim/card_layout.h"
+#include "sim/machine_schema.h"
 
 namespace fuzz {
 
@@ -154,8 +155,8 @@ uint16_t Subsystem(uint8_t selector, uint16_t raw)
 // I/O BARs as PCI hardware presents them: bit 1 reserved (reads 0), the
 // base aligned to the window's size, 8 ports for one port, 64 for a function
 // with a single I/O BAR (its eight windows).
-constexpr uint32_t kPortWindowMask = ~0x7u;
-constexpr uint32_t kSingleBarWindowMask = ~0x3Fu;
+constexpr uint32_t kPortWindowMask = ~uint32_t{IO_WINDOW_SIZE - 1};
+constexpr uint32_t kSingleBarWindowMask = ~uint32_t{IO_WINDOW_SIZE * IO_BASE_ENTRIES - 1};
 
 uint32_t AlignedIoBar(uint32_t value, uint32_t window_mask)
 {
@@ -210,12 +211,8 @@ sim::Port DecodePort(Reader& r)
     case 0: {
         sim::UartModel u;
         u.loopback = plug;
-        u.stuck_dsr = faults & 0x01;
-        u.no_ri = faults & 0x02;
-        u.no_dcd = faults & 0x04;
-        u.no_cts = faults & 0x08;
-        u.rx_always_ready = faults & 0x10;
-        u.corrupt_data = faults & 0x20;
+        for (size_t bit = 0; bit < sim::kUartFaults.size(); ++bit)
+            u.*sim::kUartFaults[bit].flag = faults >> bit & 1;
         p.model = u;
         break;
     }
@@ -242,9 +239,8 @@ void EncodePort(Writer& w, const sim::Port& p)
     uint8_t plug = 0, faults = 0;
     if (const sim::UartModel* u = p.As<sim::UartModel>()) {
         plug = u->loopback;
-        faults =
-            static_cast<uint8_t>(u->stuck_dsr | u->no_ri << 1 | u->no_dcd << 2 | u->no_cts << 3 |
-                                 u->rx_always_ready << 4 | u->corrupt_data << 5);
+        for (size_t bit = 0; bit < sim::kUartFaults.size(); ++bit)
+            faults |= static_cast<uint8_t>(u->*sim::kUartFaults[bit].flag << bit);
     } else if (const sim::ParallelModel* lpt = p.As<sim::ParallelModel>()) {
         plug = lpt->loopback;
         faults = lpt->idle_status;

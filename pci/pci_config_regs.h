@@ -69,6 +69,9 @@ enum PciBridgeOffset {
 #define PCI_BAR_IO_FLAGS 0x03u
 #define PCI_BAR_MEMORY_FLAGS 0x0Fu
 #define IO_SPACE_END 0x10000uL
+// Below this lie the motherboard's own devices (DMA, interrupt and timer
+// chips): no card port belongs there.
+#define MOTHERBOARD_IO_END 0x0100
 
 static inline uint16_t PciBarOffset(uint16_t bar)
 {

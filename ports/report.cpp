@@ -8,11 +8,11 @@
 static const char kSeparator[] = "==========================\r\n";
 
 // Arrays of characters, not pointers: 4 bytes a name instead of 8.
-static const char kModeNames[LPT_MODE_COUNT][4] = {"SPP", "BPP", "PPF", "ECP", "EPP"};
+const char g_LptModeNames[LPT_MODE_COUNT][4] = {"SPP", "BPP", "PPF", "ECP", "EPP"};
 
 static const char* ModeName(uint16_t mode)
 {
-    return mode < LPT_MODE_COUNT ? kModeNames[mode] : kModeNames[LPT_MODE_SPP];
+    return mode < LPT_MODE_COUNT ? g_LptModeNames[mode] : g_LptModeNames[LPT_MODE_SPP];
 }
 
 static const char* Label(const PortSlot& slot)

@@ -8,9 +8,6 @@ namespace sim {
 
 namespace {
 
-// One I/O BAR is taken as this many consecutive 8-port windows.
-constexpr int kSingleBarWindows = 8;
-
 struct Place {
     int bar;
     uint16_t offset;
@@ -29,8 +26,8 @@ std::vector<Place> Positions(const PciFunction& f)
     if (places.size() == 1) {
         const int bar = places.front().bar;
         places.clear();
-        for (int i = 0; i < kSingleBarWindows; ++i)
-            places.push_back({bar, static_cast<uint16_t>(UART_REGISTER_COUNT * i)});
+        for (int i = 0; i < IO_BASE_ENTRIES; ++i)
+            places.push_back({bar, static_cast<uint16_t>(IO_WINDOW_SIZE * i)});
     }
     return places;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "driver/lpt_modes.h"
 #include "hw/parallel_regs.h"
 #include "ports/bda_layout.h"
 #include "sim/hex.h"
@@ -87,10 +88,9 @@ std::string BdaWordName(uint16_t offset)
 
 std::string EcrModeName(uint32_t value)
 {
-    static const char* const kNames[] = {"SPP", "BPP", "PPF", "ECP", "EPP"};
     const uint8_t mode = EcrModeOf(static_cast<uint8_t>(value));
-    if (mode < std::size(kNames))
-        return kNames[mode];
+    if (mode < LPT_MODE_COUNT)
+        return g_LptModeNames[mode];
     if (mode == ECR_MODE_CONFIGURATION)
         return "configuration";
     return "mode " + std::to_string(mode);

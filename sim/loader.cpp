@@ -9,12 +9,9 @@
 
 #include "sim/toml_library.h"
 
-extern "C" {
-#include <pci/header.h>
-}
-
 #include "sim/hex.h"
 #include "sim/input_file.h"
+#include "sim/machine_schema.h"
 #include "sim/message_text.h"
 #include "sim/toml_prescan.h"
 #include "sim/sim.h"
@@ -24,8 +21,6 @@ namespace fs = std::filesystem;
 namespace sim {
 
 namespace {
-
-using namespace std::string_view_literals;
 
 int LineOf(const toml::node& n)
 {
@@ -51,11 +46,6 @@ unsigned HexDigit(char c)
     return static_cast<unsigned>(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
 }
 
-// Defaults of a [[function]] without a `config` dump: a serial controller
-// (class 0x07, subclass 0x00) on interrupt pin INTA#.
-constexpr uint16_t kDefaultClass = 0x0700;
-constexpr uint8_t kDefaultInterruptPin = PCI_INTERRUPT_PIN_FIRST;
-
 // Most parts of one dotted key or table header. A machine file needs two
 // ([[function.port]]); many thousand exhaust the parser's stack, so a file
 // nesting deeper than this is refused before it is parsed.
@@ -77,9 +67,9 @@ private:
         throw MachineError(path_, line, message);
     }
 
-    void CheckKeys(const toml::table& t, std::initializer_list<std::string_view> allowed,
-                   const std::string& where) const
+    void CheckKeys(const toml::table& t, KeyTable table, const std::string& where) const
     {
+        const std::vector<std::string_view> allowed = KeyNames(table);
         for (auto&& [k, v] : t) {
             (void)v;
             if (std::find(allowed.begin(), allowed.end(), k.str()) == allowed.end())
@@ -154,27 +144,19 @@ private:
 
 void Loader::LoadPciBios(const toml::table& t, Machine& m) const
 {
-    CheckKeys(t,
-              {"present"sv, "last_bus"sv, "major"sv, "minor"sv, "mechanism"sv, "carry"sv,
-               "signature"sv, "status"sv, "fail_calls"sv, "junk_registers"sv, "dump"sv},
-              "[pci_bios]");
+    CheckKeys(t, KeyTable::kPciBios, "[pci_bios]");
     PciBios b;
-    if (auto* n = t.get("present"))
-        b.present = Bool(*n, "present");
-    if (auto* n = t.get("last_bus"))
-        b.last_bus = Byte(*n, "last_bus");
-    if (auto* n = t.get("major"))
-        b.major = Byte(*n, "major");
-    if (auto* n = t.get("minor"))
-        b.minor = Byte(*n, "minor");
-    if (auto* n = t.get("mechanism"))
-        b.mechanism = Byte(*n, "mechanism");
-    if (auto* n = t.get("carry"))
-        b.carry = Bool(*n, "carry");
-    if (auto* n = t.get("signature"))
-        b.signature = Word(*n, "signature");
-    if (auto* n = t.get("status"))
-        b.status = Byte(*n, "status");
+    for (const MachineKey& k : kMachineKeys) {
+        const toml::node* n = k.table == KeyTable::kPciBios ? t.get(k.name) : nullptr;
+        if (!n)
+            continue;
+        if (auto* flag = std::get_if<bool PciBios::*>(&k.bios_field))
+            b.*(*flag) = Bool(*n, k.name);
+        else if (auto* byte = std::get_if<uint8_t PciBios::*>(&k.bios_field))
+            b.*(*byte) = Byte(*n, k.name);
+        else if (auto* word = std::get_if<uint16_t PciBios::*>(&k.bios_field))
+            b.*(*word) = Word(*n, k.name);
+    }
     if (auto* n = t.get("fail_calls")) {
         for (const toml::node& c : Array(*n, "fail_calls")) {
             const std::string call = String(c, "fail_calls entry");
@@ -216,23 +198,17 @@ void Loader::LoadPciBios(const toml::table& t, Machine& m) const
 
 void Loader::LoadBda(const toml::table& t, Machine& m) const
 {
-    CheckKeys(t, {"com"sv, "lpt"sv}, "[bda]");
-    struct List {
-        const char* key;
-        int words;
-        uint16_t first_offset;
-    };
-    for (const List& l :
-         {List{"com", BDA_COM_WORDS, BDA_COM_OFFSET}, List{"lpt", BDA_LPT_WORDS, BDA_LPT_OFFSET}}) {
-        const toml::node* n = t.get(l.key);
+    CheckKeys(t, KeyTable::kBda, "[bda]");
+    for (const MachineKey& k : kMachineKeys) {
+        const toml::node* n = k.table == KeyTable::kBda ? t.get(k.name) : nullptr;
         if (!n)
             continue;
-        const toml::array& a = Array(*n, l.key);
-        if (static_cast<int>(a.size()) > l.words)
-            Fail(LineOf(*n), std::string(l.key) + " has " + std::to_string(a.size()) +
-                                 " entries, at most " + std::to_string(l.words));
+        const toml::array& a = Array(*n, k.name);
+        if (static_cast<int>(a.size()) > k.width)
+            Fail(LineOf(*n), std::string(k.name) + " has " + std::to_string(a.size()) +
+                                 " entries, at most " + std::to_string(k.width));
         for (size_t i = 0; i < a.size(); ++i)
-            m.SetBdaWord(static_cast<uint16_t>(l.first_offset + 2 * i), Word(a[i], l.key));
+            m.SetBdaWord(static_cast<uint16_t>(k.offset + 2 * i), Word(a[i], k.name));
     }
 }
 
@@ -281,10 +257,7 @@ Port Loader::LoadPort(const toml::table& t) const
 {
     Port p;
     p.line = LineOf(t);
-    CheckKeys(t,
-              {"bar"sv, "offset"sv, "kind"sv, "plug"sv, "stuck_dsr"sv, "no_ri"sv, "no_dcd"sv,
-               "no_cts"sv, "rx_always_ready"sv, "corrupt_data"sv, "idle_status"sv, "ecr"sv},
-              "[[function.port]]");
+    CheckKeys(t, KeyTable::kPort, "[[function.port]]");
     const toml::node* kind = t.get("kind");
     if (!kind)
         Fail(p.line, "port without kind (uart, parallel or ecp)");
@@ -317,22 +290,14 @@ Port Loader::LoadPort(const toml::table& t) const
         if (ParallelModel* l = p.As<ParallelModel>())
             l->loopback = loopback;
     }
-    struct Fault {
-        const char* key;
-        bool UartModel::*flag;
-    };
-    for (const Fault& f :
-         {Fault{"stuck_dsr", &UartModel::stuck_dsr}, Fault{"no_ri", &UartModel::no_ri},
-          Fault{"no_dcd", &UartModel::no_dcd}, Fault{"no_cts", &UartModel::no_cts},
-          Fault{"rx_always_ready", &UartModel::rx_always_ready},
-          Fault{"corrupt_data", &UartModel::corrupt_data}}) {
-        const toml::node* n = t.get(f.key);
+    for (const UartFault& f : kUartFaults) {
+        const toml::node* n = t.get(f.name);
         if (!n)
             continue;
         UartModel* u = p.As<UartModel>();
         if (!u)
-            Fail(LineOf(*n), std::string(f.key) + " is only for uart ports, not " + k);
-        u->*f.flag = Bool(*n, f.key);
+            Fail(LineOf(*n), std::string(f.name) + " is only for uart ports, not " + k);
+        u->*f.flag = Bool(*n, f.name);
     }
     if (auto* n = t.get("idle_status")) {
         ParallelModel* l = p.As<ParallelModel>();
@@ -353,11 +318,7 @@ PciFunction Loader::LoadFunction(const toml::table& t) const
 {
     PciFunction f;
     f.line = LineOf(t);
-    CheckKeys(t,
-              {"address"sv, "vendor"sv, "device"sv, "subsystem_vendor"sv, "subsystem"sv,
-               "revision"sv, "class"sv, "header_type"sv, "irq_line"sv, "irq_pin"sv, "bars"sv,
-               "config"sv, "fail_offsets"sv, "bar_writes"sv, "bar_sizes"sv, "port"sv},
-              "[[function]]");
+    CheckKeys(t, KeyTable::kFunction, "[[function]]");
 
     const toml::node* address = t.get("address");
     if (!address)
@@ -375,39 +336,31 @@ PciFunction Loader::LoadFunction(const toml::table& t) const
     if (!config && !t.get("device"))
         Fail(f.line, "function " + a + " without device");
 
-    auto put_byte = [&](int offset, uint8_t v) { f.config[offset] = v; };
     auto put_word = [&](int offset, uint16_t v) {
         f.config[offset] = static_cast<uint8_t>(v);
         f.config[offset + 1] = static_cast<uint8_t>(v >> 8);
     };
-    // Without a config dump the defaults apply; with one, only named fields
-    // replace its bytes.
+    // A named field: its byte, or its word low byte first.
+    auto put_field = [&](const MachineKey& k, uint16_t v) {
+        if (k.width == 2)
+            put_word(k.offset, v);
+        else
+            f.config[k.offset] = static_cast<uint8_t>(v);
+    };
+    // Without a config dump the defaults apply and the subsystem vendor
+    // starts as the vendor; with one, only named fields replace its bytes.
     if (!config) {
-        put_word(PCI_CLASS_DEVICE, kDefaultClass);
-        put_byte(PCI_INTERRUPT_PIN, kDefaultInterruptPin);
+        for (const MachineKey& k : kMachineKeys)
+            if (IsConfigField(k) && k.default_value)
+                put_field(k, *k.default_value);
+        if (auto* n = t.get("vendor"))
+            put_word(PCI_CFG_SUBSYSTEM_VENDOR_ID, Word(*n, "vendor"));
     }
-    if (auto* n = t.get("vendor")) {
-        uint16_t v = Word(*n, "vendor");
-        put_word(PCI_VENDOR_ID, v);
-        if (!config)
-            put_word(PCI_SUBSYSTEM_VENDOR_ID, v);
+    for (const MachineKey& k : kMachineKeys) {
+        const toml::node* n = IsConfigField(k) ? t.get(k.name) : nullptr;
+        if (n)
+            put_field(k, k.type == KeyType::kWord ? Word(*n, k.name) : Byte(*n, k.name));
     }
-    if (auto* n = t.get("device"))
-        put_word(PCI_DEVICE_ID, Word(*n, "device"));
-    if (auto* n = t.get("subsystem_vendor"))
-        put_word(PCI_SUBSYSTEM_VENDOR_ID, Word(*n, "subsystem_vendor"));
-    if (auto* n = t.get("subsystem"))
-        put_word(PCI_SUBSYSTEM_ID, Word(*n, "subsystem"));
-    if (auto* n = t.get("revision"))
-        put_byte(PCI_REVISION_ID, Byte(*n, "revision"));
-    if (auto* n = t.get("class"))
-        put_word(PCI_CLASS_DEVICE, Word(*n, "class"));
-    if (auto* n = t.get("header_type"))
-        put_byte(PCI_HEADER_TYPE, Byte(*n, "header_type"));
-    if (auto* n = t.get("irq_line"))
-        put_byte(PCI_INTERRUPT_LINE, Byte(*n, "irq_line"));
-    if (auto* n = t.get("irq_pin"))
-        put_byte(PCI_INTERRUPT_PIN, Byte(*n, "irq_pin"));
     if (auto* n = t.get("bars")) {
         const toml::array& bars = Array(*n, "bars");
         if (bars.size() > PCI_BAR_COUNT)
@@ -415,7 +368,7 @@ PciFunction Loader::LoadFunction(const toml::table& t) const
                                  std::to_string(PCI_BAR_COUNT));
         for (size_t i = 0; i < bars.size(); ++i) {
             auto v = static_cast<uint32_t>(Int(bars[i], "bars entry", 0, 0xFFFFFFFF, true));
-            int o = PCI_BASE_ADDRESS_0 + PCI_BAR_SIZE * static_cast<int>(i);
+            int o = PciBarOffset(static_cast<uint16_t>(i));
             put_word(o, static_cast<uint16_t>(v));
             put_word(o + 2, static_cast<uint16_t>(v >> 16));
         }
@@ -481,7 +434,7 @@ Machine Loader::Load(const std::string& text)
     }
     Machine m;
     m.path = path_;
-    CheckKeys(root, {"description"sv, "pci_bios"sv, "bda"sv, "function"sv}, "the machine file");
+    CheckKeys(root, KeyTable::kRoot, "the machine file");
     if (auto* n = root.get("description"))
         m.description = String(*n, "description");
     if (auto* n = root.get("pci_bios"))
@@ -522,7 +475,7 @@ bool ParsePciAddress(const std::string& text, uint8_t* bus, uint8_t* dev, uint8_
     unsigned b = static_cast<unsigned>(std::stoul(text.substr(0, 2), nullptr, 16));
     unsigned d = static_cast<unsigned>(std::stoul(text.substr(3, 2), nullptr, 16));
     unsigned f = static_cast<unsigned>(std::stoul(text.substr(6, 1), nullptr, 16));
-    if (d > 0x1F || f > 7)
+    if (d > PCI_DEVICE_MASK || f > PCI_FUNCTION_MASK)
         return false;
     *bus = static_cast<uint8_t>(b);
     *dev = static_cast<uint8_t>(d);

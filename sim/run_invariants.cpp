@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "discovery/card_table.h"
+#include "discovery/layout.h"
 #include "hw/parallel_regs.h"
 #include "hw/uart_regs.h"
 #include "ports/bda_layout.h"
@@ -34,14 +35,8 @@ constexpr uint64_t kParallelTestAccesses = (LPT_CONTROL_LINES + 1) * 2;
 // The mode step: per LPT slot one ECR read and two writes.
 constexpr uint64_t kModeStepAccesses = LPT_SLOT_COUNT * 3;
 
-// The motherboard's own I/O: a card window moved below this is on it.
-constexpr uint32_t kMotherboardIoEnd = 0x100;
-
 // Violations beyond this many are counted, not listed.
 constexpr size_t kMaxListed = 20;
-
-// The single-BAR function's port windows.
-constexpr int kSingleBarWindows = 8;
 
 struct PortWindow {
     int bar;
@@ -84,8 +79,8 @@ std::vector<PortWindow> CardPortWindows(const FunctionView& f, const CardLayout&
     if (places.size() == 1) {
         const int bar = places.front().bar;
         places.clear();
-        for (int i = 0; i < kSingleBarWindows; ++i)
-            places.push_back({bar, static_cast<uint16_t>(UART_REGISTER_COUNT * i), 0});
+        for (int i = 0; i < IO_BASE_ENTRIES; ++i)
+            places.push_back({bar, static_cast<uint16_t>(IO_WINDOW_SIZE * i), 0});
     }
     std::vector<PortWindow> ports;
     auto put = [&](int position, uint16_t size) {
@@ -222,9 +217,9 @@ private:
                 if (!PciBarIsDecodedIo(value)) {
                     Add(what + ": not an I/O BAR in the 64 KiB I/O space");
                 } else if (value != f.bars_before[bar] &&
-                           PciIoBarWindow(value) < kMotherboardIoEnd && !DecodedBefore(f, value)) {
+                           PciIoBarWindow(value) < MOTHERBOARD_IO_END && !DecodedBefore(f, value)) {
                     Add(what + ": moved onto the motherboard's I/O below " +
-                        HexDigits(kMotherboardIoEnd, 4));
+                        HexDigits(MOTHERBOARD_IO_END, 4));
                 }
             }
         }

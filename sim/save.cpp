@@ -6,11 +6,8 @@
 
 #include "sim/toml_library.h"
 
-extern "C" {
-#include <pci/header.h>
-}
-
 #include "sim/hex.h"
+#include "sim/machine_schema.h"
 #include "sim/path_text.h"
 #include "sim/sim.h"
 
@@ -37,15 +34,22 @@ toml::array HexArray(const std::vector<int64_t>& values)
     return a;
 }
 
+// Inserts an integer shown as `key` says.
+void InsertInt(toml::table& t, const MachineKey& key, int64_t value)
+{
+    if (key.hex)
+        InsertHex(t, key.name, value);
+    else
+        t.insert(key.name, value);
+}
+
 // Offsets that the named fields of a [[function]] cover.
 bool NamedFieldByte(int offset)
 {
-    auto word = [offset](int at) { return offset == at || offset == at + 1; };
-    return word(PCI_VENDOR_ID) || word(PCI_DEVICE_ID) || offset == PCI_REVISION_ID ||
-           word(PCI_CLASS_DEVICE) || offset == PCI_HEADER_TYPE ||
-           (offset >= PCI_BASE_ADDRESS_0 && offset < PCI_CFG_BASE_ADDRESS_END) ||
-           word(PCI_SUBSYSTEM_VENDOR_ID) || word(PCI_SUBSYSTEM_ID) ||
-           offset == PCI_INTERRUPT_LINE || offset == PCI_INTERRUPT_PIN;
+    for (const MachineKey& k : kMachineKeys)
+        if (k.table == KeyTable::kFunction && offset >= k.offset && offset < k.offset + k.width)
+            return true;
+    return false;
 }
 
 // The configuration space as the `config` key's hex dump lines.
@@ -94,14 +98,14 @@ std::string DumpPathFrom(const PciBios& b, const std::string& save_path)
 toml::table PciBiosTable(const PciBios& b, const std::string& save_path)
 {
     toml::table t;
-    t.insert("present", b.present);
-    t.insert("last_bus", b.last_bus);
-    t.insert("major", b.major);
-    InsertHex(t, "minor", b.minor);
-    t.insert("mechanism", b.mechanism);
-    t.insert("carry", b.carry);
-    InsertHex(t, "signature", b.signature);
-    InsertHex(t, "status", b.status);
+    for (const MachineKey& k : kMachineKeys) {
+        if (auto* flag = std::get_if<bool PciBios::*>(&k.bios_field))
+            t.insert(k.name, b.*(*flag));
+        else if (auto* byte = std::get_if<uint8_t PciBios::*>(&k.bios_field))
+            InsertInt(t, k, b.*(*byte));
+        else if (auto* word = std::get_if<uint16_t PciBios::*>(&k.bios_field))
+            InsertInt(t, k, b.*(*word));
+    }
     toml::array fail_calls;
     if (b.fail_read_byte)
         fail_calls.push_back("read_byte");
@@ -118,14 +122,15 @@ toml::table PciBiosTable(const PciBios& b, const std::string& save_path)
 
 toml::table BdaTable(const Machine& m)
 {
-    std::vector<int64_t> com, lpt;
-    for (int16_t i = 0; i < BDA_COM_WORDS; ++i)
-        com.push_back(m.BdaWord(BdaComOffset(i)));
-    for (int16_t i = 0; i < BDA_LPT_WORDS; ++i)
-        lpt.push_back(m.BdaWord(BdaLptOffset(i)));
     toml::table t;
-    t.insert("com", HexArray(com));
-    t.insert("lpt", HexArray(lpt));
+    for (const MachineKey& k : kMachineKeys) {
+        if (k.table != KeyTable::kBda)
+            continue;
+        std::vector<int64_t> words;
+        for (int i = 0; i < k.width; ++i)
+            words.push_back(m.BdaWord(static_cast<uint16_t>(k.offset + 2 * i)));
+        t.insert(k.name, HexArray(words));
+    }
     return t;
 }
 
@@ -137,17 +142,9 @@ toml::table PortTable(const Port& p)
     t.insert("kind", PortKindName(p.Kind()));
     if (const UartModel* u = p.As<UartModel>()) {
         t.insert("plug", u->loopback ? "loopback" : "none");
-        struct Fault {
-            const char* key;
-            bool UartModel::*flag;
-        };
-        for (const Fault& f :
-             {Fault{"stuck_dsr", &UartModel::stuck_dsr}, Fault{"no_ri", &UartModel::no_ri},
-              Fault{"no_dcd", &UartModel::no_dcd}, Fault{"no_cts", &UartModel::no_cts},
-              Fault{"rx_always_ready", &UartModel::rx_always_ready},
-              Fault{"corrupt_data", &UartModel::corrupt_data}})
+        for (const UartFault& f : kUartFaults)
             if (u->*f.flag)
-                t.insert(f.key, true);
+                t.insert(f.name, true);
     } else if (const ParallelModel* l = p.As<ParallelModel>()) {
         t.insert("plug", l->loopback ? "loopback" : "none");
         InsertHex(t, "idle_status", l->idle_status);
@@ -162,15 +159,9 @@ toml::table FunctionTable(const PciFunction& f, bool with_config)
 {
     toml::table t;
     t.insert("address", f.Address());
-    InsertHex(t, "vendor", f.Word(PCI_VENDOR_ID));
-    InsertHex(t, "device", f.Word(PCI_DEVICE_ID));
-    InsertHex(t, "subsystem_vendor", f.Word(PCI_SUBSYSTEM_VENDOR_ID));
-    InsertHex(t, "subsystem", f.Word(PCI_SUBSYSTEM_ID));
-    InsertHex(t, "revision", f.config[PCI_REVISION_ID]);
-    InsertHex(t, "class", f.Word(PCI_CLASS_DEVICE));
-    InsertHex(t, "header_type", f.config[PCI_HEADER_TYPE]);
-    t.insert("irq_line", f.config[PCI_INTERRUPT_LINE]);
-    t.insert("irq_pin", f.config[PCI_INTERRUPT_PIN]);
+    for (const MachineKey& k : kMachineKeys)
+        if (IsConfigField(k))
+            InsertInt(t, k, k.width == 2 ? f.Word(k.offset) : f.config[k.offset]);
     std::vector<int64_t> bars;
     for (int i = 0; i < PCI_BAR_COUNT; ++i)
         bars.push_back(f.Bar(i));

@@ -20,9 +20,10 @@
 #                                                 run, blanks aside; keys that the real
 #                                                 file has after the shown ones are allowed
 #
-#   machine_file_doc.sh keys DOC SIM_SOURCE_DIR
-#     Every key the loader accepts has its own row in a key table of DOC, a
-#     line starting "| `key` |".
+#   machine_file_doc.sh keys DOC LIST_KEYS
+#     Every key the loader accepts (LIST_KEYS, the list-machine-keys program,
+#     prints them from the loader's key table) has its own row in a key table
+#     of DOC, a line starting "| `key` |".
 #
 # Failures name the line of DOC they concern.
 set -uo pipefail
@@ -128,28 +129,17 @@ check_outputs() {
   done <"$tmp/manifest"
 }
 
-# The keys of the machine file. They never change meaning, so this table only
-# grows; the keys the loader's source spells as "key"sv literals are added to
-# it, so that a key added to the loader is asked for here without an edit.
-known_keys=(
-  description pci_bios bda function
-  present last_bus major minor mechanism carry signature status dump
-  com lpt
-  address vendor device subsystem_vendor subsystem revision class header_type irq_line
-  irq_pin bars config fail_offsets bar_writes port
-  bar offset kind plug stuck_dsr no_ri no_dcd no_cts rx_always_ready corrupt_data
-  idle_status ecr
-)
-
 check_keys() {
-  local doc="$1" sim_src="$2"
-  local loader_keys
-  # The loader: the sources that report unknown keys.
-  loader_keys="$(grep -rlF --include='*.cpp' --include='*.h' 'unknown key' "$sim_src" |
-    xargs -r grep -ohE '"[a-z_]+"sv' | tr -d '"' | sed 's/sv$//')"
-  echo "$(wc -w <<<"$loader_keys") keys found in the loader's source, ${#known_keys[@]} known"
+  local doc="$1" list_keys="$2"
+  local keys
+  keys="$("$list_keys")" || { echo "$list_keys failed"; exit 1; }
+  if [ -z "$keys" ]; then
+    echo "$list_keys listed no key"
+    exit 1
+  fi
+  echo "$(wc -w <<<"$keys") keys listed by $(basename "$list_keys")"
   local key
-  for key in $(printf '%s\n' "${known_keys[@]}" $loader_keys | sort -u); do
+  for key in $keys; do
     if ! grep -qE "^\| \`$key\` \|" "$doc"; then
       echo "$doc: the machine file key '$key' has no row \"| \`$key\` |\" in a key table"
       fail=1
@@ -161,6 +151,6 @@ case "${1:-}" in
   examples) check_examples "$2" "$3" "$4" ;;
   outputs) check_outputs "$2" "$3" "$4" ;;
   keys) check_keys "$2" "$3" ;;
-  *) echo "usage: $0 examples|outputs SIM DOC EXAMPLES_DIR | keys DOC SIM_SOURCE_DIR"; exit 2 ;;
+  *) echo "usage: $0 examples|outputs SIM DOC EXAMPLES_DIR | keys DOC LIST_KEYS"; exit 2 ;;
 esac
 exit $fail
