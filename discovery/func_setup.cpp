@@ -59,12 +59,13 @@ void SetupCardFunction(FuncResources* res, PortSlotTables* slots, uint8_t bus, u
                      g_FuncIdentity.g_SubSystemId);
     ClaimBiosListedBases(res, slots);
 
+    // The options are decided here, once: -file sets g_OptRemap as well, so
+    // g_OptRemap stands for both.
     int usable = IsValidIrq(line) && accepted > 0;
     if (usable) {
-        if ((g_Options.g_OptAdd || g_Options.g_OptRemap || g_Options.g_OptFile) &&
-            res->g_ParallelCount != 0)
+        if ((g_Options.g_OptAdd || g_Options.g_OptRemap) && res->g_ParallelCount != 0)
             CheckParallelBaseOrder(res, slots, bus, device, function, image);
-        if (g_Options.g_OptRemap || g_Options.g_OptFile)
+        if (g_Options.g_OptRemap)
             RemapToLegacyBases(res, slots, bus, device, function, image);
     }
     ReportFuncResources(image);

@@ -57,8 +57,7 @@ static void AddOnePort(const CardPort& port, const FuncResources* res, PortSlotT
 
 void AddCardPorts(const FuncResources* res, PortSlotTables* tables)
 {
-    if (g_Options.g_OptAdd || g_Options.g_OptTest || g_Options.g_OptConfig)
-        WalkCardPorts(res, tables, PORT_ADD);
+    WalkCardPorts(res, tables, PORT_ADD);
 }
 
 static void DeleteOnePort(const CardPort& port, PortSlotTables* tables)
@@ -95,6 +94,5 @@ void WalkCardPorts(const FuncResources* res, PortSlotTables* tables, CardPortAct
 
 void DeleteCardPorts(const FuncResources* res, PortSlotTables* tables)
 {
-    if (g_Options.g_OptDelete)
-        WalkCardPorts(res, tables, PORT_DELETE);
+    WalkCardPorts(res, tables, PORT_DELETE);
 }

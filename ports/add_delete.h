@@ -25,9 +25,11 @@ enum CardPortAction {
 // Walks the serial ports, then the parallel ports, of the function.
 void WalkCardPorts(const FuncResources* res, PortSlotTables* tables, CardPortAction action);
 
-// Lists, tests and (under -add) enters each port of the function.
+// Lists, tests and (under -add) enters each port of the function. The
+// function setup calls it under -add, -test or -config.
 void AddCardPorts(const FuncResources* res, PortSlotTables* tables);
-// Under -delete, removes each port of the function.
+// Removes each port of the function; the function setup calls it under
+// -delete.
 void DeleteCardPorts(const FuncResources* res, PortSlotTables* tables);
 
 #endif

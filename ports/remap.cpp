@@ -301,8 +301,6 @@ static void RemapPorts(FuncResources* res, PortSlotTables* tables, const BarWrit
 void RemapToLegacyBases(FuncResources* res, PortSlotTables* tables, uint8_t bus, uint8_t device,
                         uint8_t function, PciConfigImage image)
 {
-    if (!g_Options.g_OptRemap)
-        return;
     const BarWriter writer = {bus, device, function, image};
     RemapPorts(res, tables, writer, PORT_COM);
     RemapPorts(res, tables, writer, PORT_LPT);

@@ -13,6 +13,8 @@ void CheckParallelBaseOrder(FuncResources* res, PortSlotTables* tables, uint8_t 
                             uint8_t function, PciConfigImage image);
 int16_t SwapIoBars(FuncResources* res, uint8_t bus, uint8_t device, uint8_t function,
                    PciConfigImage image, uint16_t first, uint16_t second);
+// Moves the function's ports; the function setup calls it under -remap
+// (which -file sets too).
 void RemapToLegacyBases(FuncResources* res, PortSlotTables* tables, uint8_t bus, uint8_t device,
                         uint8_t function, PciConfigImage image);
 
