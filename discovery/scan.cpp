@@ -2,7 +2,7 @@
 
 #include "discovery/card_table.h"
 #include "discovery/func_setup.h"
-#include "driver/console.h"
+#include "textio/console.h"
 #include "driver/driver.h"
 #include "driver/options.h"
 #include "pci/pci_bios.h"

@@ -1,8 +1,8 @@
 #include "driver/custom_base.h"
 
 #include "discovery/layout.h"
-#include "driver/base_file.h"
-#include "driver/console.h"
+#include "textio/base_file.h"
+#include "textio/console.h"
 #include "driver/options.h"
 #include "hw/parallel_regs.h"
 #include "pci/pci_config_regs.h"

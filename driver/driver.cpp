@@ -2,7 +2,7 @@
 
 #include "discovery/func_setup.h"
 #include "discovery/scan.h"
-#include "driver/console.h"
+#include "textio/console.h"
 #include "driver/options.h"
 #include "hw/lpt_mode_program.h"
 #include "pci/pci_bios.h"

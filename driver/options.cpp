@@ -1,6 +1,6 @@
 #include "driver/options.h"
 
-#include "driver/console.h"
+#include "textio/console.h"
 #include "driver/custom_base.h"
 #include "driver/lpt_modes.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "dos/command_tail.h"
-#include "driver/format.h"
-#include "driver/hex_scan.h"
+#include "textio/format.h"
+#include "textio/hex_scan.h"
 #include "tests/unit/format_pair.h"
 
 namespace {

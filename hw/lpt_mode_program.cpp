@@ -1,6 +1,6 @@
 #include "hw/lpt_mode_program.h"
 
-#include "driver/console.h"
+#include "textio/console.h"
 #include "driver/lpt_modes.h"
 #include "driver/options.h"
 #include "hw/parallel_regs.h"

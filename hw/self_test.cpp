@@ -1,6 +1,6 @@
 #include "hw/self_test.h"
 
-#include "driver/console.h"
+#include "textio/console.h"
 #include "driver/options.h"
 #include "hw/parallel_regs.h"
 #include "hw/port_io.h"

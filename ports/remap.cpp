@@ -2,7 +2,7 @@
 
 #include "discovery/func_setup.h"
 #include "discovery/layout.h"
-#include "driver/console.h"
+#include "textio/console.h"
 #include "driver/custom_base.h"
 #include "driver/driver.h"
 #include "driver/options.h"

@@ -1,6 +1,6 @@
 #include "ports/report.h"
 
-#include "driver/console.h"
+#include "textio/console.h"
 #include "driver/lpt_modes.h"
 #include "driver/options.h"
 #include "ports/slots.h"

@@ -2,7 +2,7 @@
 
 #include "discovery/func_setup.h"
 #include "discovery/layout.h"
-#include "driver/console.h"
+#include "textio/console.h"
 #include "driver/options.h"
 #include "pci/pci_config_regs.h"
 #include "platform/platform.h"

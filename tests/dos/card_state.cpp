@@ -12,7 +12,7 @@
 //           simulator's state file
 #include <stdint.h>
 
-#include "driver/console.h"
+#include "textio/console.h"
 #include "driver/driver.h"
 #include "pci/pci_bios_call.h"
 #include "pci/pci_config_regs.h"

@@ -6,8 +6,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "driver/base_file.h"
-#include "driver/console.h"
+#include "textio/base_file.h"
+#include "textio/console.h"
 #include "driver/driver.h"
 #include "platform/platform.h"
 

@@ -16,8 +16,8 @@
 //                      COM1's scratch register (port 0x3FF) and read back
 #include <stdint.h>
 
-#include "driver/base_file.h"
-#include "driver/console.h"
+#include "textio/base_file.h"
+#include "textio/console.h"
 #include "driver/driver.h"
 #include "hw/uart_regs.h"
 #include "pci/pci_bios_call.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/base_file.h"
+#include "textio/base_file.h"
 
 namespace fs = std::filesystem;
 

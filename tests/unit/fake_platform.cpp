@@ -1,7 +1,7 @@
 #include "fake_platform.h"
 
 #include "core_state.h"
-#include "driver/console.h"
+#include "textio/console.h"
 #include "pci/pci_bios_call.h"
 #include "platform/platform.h"
 

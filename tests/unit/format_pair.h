@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/format.h"
+#include "textio/format.h"
 
 namespace format_pair {
 

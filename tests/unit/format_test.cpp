@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/format.h"
+#include "textio/format.h"
 #include "tests/unit/format_pair.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/hex_scan.h"
+#include "textio/hex_scan.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "driver/console.h"
+#include "textio/console.h"
 
 #include <stdarg.h>
 #include <stdint.h>
 
-#include "driver/format.h"
+#include "textio/format.h"
 #include "platform/platform.h"
 
 // Text waits here until the buffer is full or the run flushes it, so a

@@ -4,8 +4,8 @@
 // Conversions: d u x X s c %, flags '-' and '0', a decimal width, the length
 // modifier 'l'. The '0' flag pads numbers only (strings and characters are
 // padded with blanks, as the C library does); '-' wins over '0'.
-#ifndef TARVOKIN_DRIVER_FORMAT_H
-#define TARVOKIN_DRIVER_FORMAT_H
+#ifndef TARVOKIN_TEXTIO_FORMAT_H
+#define TARVOKIN_TEXTIO_FORMAT_H
 
 #include <stdarg.h>
 

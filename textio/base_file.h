@@ -1,7 +1,7 @@
 // Numbers of a text file, read with fscanf("%04x ") semantics (hex_scan.h)
 // over the bytes the platform reads from it. One file at a time.
-#ifndef TARVOKIN_DRIVER_BASE_FILE_H
-#define TARVOKIN_DRIVER_BASE_FILE_H
+#ifndef TARVOKIN_TEXTIO_BASE_FILE_H
+#define TARVOKIN_TEXTIO_BASE_FILE_H
 
 #include <stdint.h>
 

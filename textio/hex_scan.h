@@ -8,8 +8,8 @@
 // the white space after the number. A sign alone, or no digit at all, is no
 // number. A negative number is negated as an unsigned long, and the value is
 // kept to its low 16 bits.
-#ifndef TARVOKIN_DRIVER_HEX_SCAN_H
-#define TARVOKIN_DRIVER_HEX_SCAN_H
+#ifndef TARVOKIN_TEXTIO_HEX_SCAN_H
+#define TARVOKIN_TEXTIO_HEX_SCAN_H
 
 #include <stdint.h>
 

@@ -5,8 +5,8 @@
 // text has it: the mix is part of the exact output that batch files and the
 // expected outputs of the tests hold, and is kept as it is, not made uniform.
 // Bytes go out as given; nothing is translated on the way.
-#ifndef TARVOKIN_DRIVER_CONSOLE_H
-#define TARVOKIN_DRIVER_CONSOLE_H
+#ifndef TARVOKIN_TEXTIO_CONSOLE_H
+#define TARVOKIN_TEXTIO_CONSOLE_H
 
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

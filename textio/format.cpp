@@ -1,4 +1,4 @@
-#include "driver/format.h"
+#include "textio/format.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "driver/base_file.h"
+#include "textio/base_file.h"
 
-#include "driver/hex_scan.h"
+#include "textio/hex_scan.h"
 #include "platform/platform.h"
 
 static char s_ReadBuffer[128];

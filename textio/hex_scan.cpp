@@ -1,4 +1,4 @@
-#include "driver/hex_scan.h"
+#include "textio/hex_scan.h"
 
 namespace {
 
