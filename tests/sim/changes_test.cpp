@@ -32,7 +32,7 @@ const char* const kMachine =
 class Changes : public simtest::BoundMachine {
 protected:
     void SetUp() override { Bind(kMachine); }
-    std::string Text() const { return sim::ChangesText(machine_.changes.List()); }
+    std::string Text() const { return sim::ChangesText(sim::ChangeList(machine_)); }
 };
 
 TEST_F(Changes, NothingWrittenIsNoChange)
@@ -41,7 +41,7 @@ TEST_F(Changes, NothingWrittenIsNoChange)
     simtest::WriteBar16(0, 0x0A, 0, 0, 0x02F9);  // a card that keeps its BARs
     simtest::WriteBar16(0, 9, 0, 0, 0x02F9);
     simtest::WriteBar16(0, 9, 0, 0, 0xE001);  // and back
-    EXPECT_TRUE(machine_.changes.List().empty());
+    EXPECT_TRUE(sim::ChangeList(machine_).empty());
     EXPECT_EQ(Text(), "Changes to the PC:\n  no change\n");
 }
 
