@@ -105,6 +105,25 @@ TEST_F(Changes, EcrModesByName)
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
+// One port write that reaches two ECP blocks (overlapping windows) changes
+// both ECRs: one change each, in file order.
+TEST(ChangesOfOverlappingBlocks, OneWriteTwoEcrs)
+{
+    sim::Machine m =
+        simtest::Load("[[function]]\naddress = \"00:09.0\"\nvendor = 0x6A5C\ndevice = 0x5102\n"
+                      "bars = [0xD401]\n[[function.port]]\nbar = 0\nkind = \"ecp\"\n"
+                      "[[function]]\naddress = \"00:0a.0\"\nvendor = 0x6A5C\ndevice = 0x5102\n"
+                      "bars = [0xD401]\n[[function.port]]\nbar = 0\nkind = \"ecp\"\n");
+    sim::SimSetMachine(&m);
+    PlatformOutByte(0xD402, 0x75);
+    sim::SimSetMachine(nullptr);
+    EXPECT_EQ(sim::ChangesText(sim::ChangeList(m)),
+              "Changes to the PC:\n"
+              "  ECR at D402 (00:09.0 BAR 0): BPP -> ECP (35 -> 75)\n"
+              "  ECR at D402 (00:0a.0 BAR 0): BPP -> ECP (35 -> 75)\n");
+    EXPECT_EQ(sim::CountCalls(m.log).io_writes, 1u);  // still one port write
+}
+
 // A dump function that the run writes to: listed in the state file after
 // the [[function]] entries, kept by --save, with its new BARs.
 class DumpFunctionsWritten : public ::testing::Test {
