@@ -64,11 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PlaceBaseFile(c.base_file);
     ResetCore();
     const sim::Machine before = c.machine;
-    sim::RunLog log;
-    sim::SimSetRunLog(&log);
     const int status = sim::RunInstaller(c.machine, c.words) & 0xFF;
-    sim::SimSetRunLog(nullptr);
-    const std::vector<std::string> violations = sim::CheckRunInvariants(before, log, status);
+    const std::vector<std::string> violations =
+        sim::CheckRunInvariants(before, c.machine.log, status);
     if (violations.empty())
         return 0;
     std::fprintf(stderr, "run invariant violated; words:");

@@ -1,5 +1,5 @@
-// The change log of a run and its two readings: the --changes summary and
-// the state file's `changes` list.
+// The changes of a run, read from its log, and their two readings: the
+// --changes summary and the state file's `changes` list.
 #include "sim/changes.h"
 
 #include <algorithm>
@@ -8,63 +8,68 @@
 #include "hw/parallel_regs.h"
 #include "ports/bda_layout.h"
 #include "sim/hex.h"
+#include "sim/sim.h"
 
 namespace sim {
 
-void ChangeLog::Record(Change change)
+namespace {
+
+// The change one access made, if it is one that --changes lists.
+bool ChangeOf(const Machine& m, const RunAccess& a, Change* c)
 {
-    if (!changes_.empty()) {
-        Change& last = changes_.back();
-        bool same_register = last.what == change.what && last.address == change.address &&
-                             last.bar == change.bar && last.offset == change.offset;
-        if (same_register) {
-            last.new_value = change.new_value;
-            last.answers = change.answers;
-            last.port = change.port;
-            if (last.new_value == last.old_value)
-                changes_.pop_back();
-            return;
-        }
+    c->old_value = a.old_value;
+    c->new_value = a.new_value;
+    if (a.IsConfigWrite() && a.bar >= 0) {
+        c->what = Change::What::kBar;
+        c->address = PciAddressText(PciAddressBus(a.before.bx), PciAddressDevice(a.before.bx),
+                                    PciAddressFunction(a.before.bx));
+        c->bar = a.bar;
+        c->answers = m.WhatAnswers(a.before.bx, a.bar);
+        return true;
     }
-    if (change.new_value != change.old_value)
-        changes_.push_back(std::move(change));
+    if (a.what == RunAccess::What::kBdaWrite) {
+        c->what = Change::What::kBda;
+        c->offset = a.where;
+        return true;
+    }
+    if (a.what == RunAccess::What::kEcr) {
+        c->what = Change::What::kEcr;
+        c->address = PciAddressText(PciAddressBus(a.function), PciAddressDevice(a.function),
+                                    PciAddressFunction(a.function));
+        c->bar = a.bar;
+        c->offset = a.value;
+        c->port = a.where;
+        return true;
+    }
+    return false;
 }
 
-void ChangeLog::Bar(const std::string& address, int bar, uint32_t old_value, uint32_t new_value,
-                    const std::string& answers)
-{
-    Change c;
-    c.what = Change::What::kBar;
-    c.address = address;
-    c.bar = bar;
-    c.old_value = old_value;
-    c.new_value = new_value;
-    c.answers = answers;
-    Record(std::move(c));
-}
+}  // namespace
 
-void ChangeLog::Bda(uint16_t offset, uint16_t old_value, uint16_t new_value)
+std::vector<Change> ChangeList(const Machine& m)
 {
-    Change c;
-    c.what = Change::What::kBda;
-    c.offset = offset;
-    c.old_value = old_value;
-    c.new_value = new_value;
-    Record(std::move(c));
-}
-
-void ChangeLog::Ecr(const std::string& address, int bar, uint16_t offset, uint16_t port,
-                    uint8_t old_value, uint8_t new_value)
-{
-    Change c;
-    c.what = Change::What::kEcr;
-    c.address = address;
-    c.bar = bar;
-    c.offset = offset;
-    c.port = port;
-    c.old_value = old_value;
-    c.new_value = new_value;
-    Record(std::move(c));
+    std::vector<Change> changes;
+    for (const RunAccess& a : m.log.accesses) {
+        Change c;
+        // A write that leaves its register as it was neither is a change
+        // nor ends a run of writes to one register.
+        if (a.old_value == a.new_value || !ChangeOf(m, a, &c))
+            continue;
+        if (!changes.empty()) {
+            Change& last = changes.back();
+            if (last.what == c.what && last.address == c.address && last.bar == c.bar &&
+                last.offset == c.offset) {
+                last.new_value = c.new_value;
+                last.answers = c.answers;
+                last.port = c.port;
+                if (last.new_value == last.old_value)
+                    changes.pop_back();
+                continue;
+            }
+        }
+        changes.push_back(std::move(c));
+    }
+    return changes;
 }
 
 namespace {

@@ -1,5 +1,5 @@
 // What a run changed on the PC: BARs, BIOS data area words and ECRs, in the
-// order the changes happened.
+// order the changes happened, as the run log tells them.
 #ifndef TARVOKIN_SIM_CHANGES_H
 #define TARVOKIN_SIM_CHANGES_H
 
@@ -23,23 +23,12 @@ struct Change {
     uint16_t port = 0;    // ECR: the I/O address it was written at
 };
 
-// Consecutive writes to one register make one change, from the value before
-// the first to the value after the last; writes that end where they started
-// are no change.
-class ChangeLog {
-public:
-    void Bar(const std::string& address, int bar, uint32_t old_value, uint32_t new_value,
-             const std::string& answers);
-    void Bda(uint16_t offset, uint16_t old_value, uint16_t new_value);
-    void Ecr(const std::string& address, int bar, uint16_t offset, uint16_t port, uint8_t old_value,
-             uint8_t new_value);
+struct Machine;
 
-    const std::vector<Change>& List() const { return changes_; }
-
-private:
-    void Record(Change change);
-    std::vector<Change> changes_;
-};
+// The run's changes, read from `machine.log`. Consecutive writes to one
+// register make one change, from the value before the first to the value
+// after the last; writes that end where they started are no change.
+std::vector<Change> ChangeList(const Machine& machine);
 
 // The summary --changes prints: BARs, then BIOS data area words, then ECRs,
 // each in the order they happened; "no change" when there is none.

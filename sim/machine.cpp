@@ -185,10 +185,19 @@ void Machine::MoveWindows(PciFunction& f, int bar, uint32_t old_value)
     }
 }
 
-std::string Machine::WhatAnswers(const PciFunction& f, int bar) const
+std::string Machine::WhatAnswers(uint16_t address, int bar) const
 {
+    // The function the PCI BIOS answers for: a [[function]] before a dump
+    // function, each list in file order (a scan: this reads a finished run).
+    const PciFunction* f = nullptr;
+    for (const auto* list : {&functions, &dump_functions})
+        for (const PciFunction& g : *list)
+            if (!f && g.Key() == address)
+                f = &g;
+    if (!f)
+        return "nothing";
     std::string names;
-    for (const Port& p : f.ports) {
+    for (const Port& p : f->ports) {
         if (p.bar != bar)
             continue;
         if (!names.empty())
@@ -230,10 +239,8 @@ void Machine::WriteConfig(PciFunction& f, int offset, uint8_t value)
     f.config[offset] = value;
     KeepHardwiredBits(f, bar, old_value);
     const uint32_t new_value = f.Bar(bar);
-    if (new_value == old_value)
-        return;
-    MoveWindows(f, bar, old_value);
-    changes.Bar(f.Address(), bar, old_value, new_value, WhatAnswers(f, bar));
+    if (new_value != old_value)
+        MoveWindows(f, bar, old_value);
 }
 
 // ---- BIOS data area ------------------------------------------------------------
@@ -255,9 +262,7 @@ void Machine::SetBdaWord(uint16_t offset, uint16_t value)
 
 void Machine::WriteBdaWord(uint16_t offset, uint16_t value)
 {
-    uint16_t old_value = BdaWord(offset);
     SetBdaWord(offset, value);
-    changes.Bda(offset, old_value, BdaWord(offset));
 }
 
 // ---- port I/O --------------------------------------------------------------------
@@ -301,8 +306,17 @@ void Machine::Out(uint16_t port, uint8_t value)
         EcpModel* ecp = p.As<EcpModel>();
         const uint8_t old_ecr = ecp ? ecp->ecr : 0;
         p.Write(reg, value);
-        if (ecp && reg == ECR_OFFSET)
-            changes.Ecr(f.Address(), p.bar, p.offset, port, old_ecr, ecp->ecr);
+        if (ecp && reg == ECR_OFFSET) {
+            RunAccess a;
+            a.what = RunAccess::What::kEcr;
+            a.bar = static_cast<int8_t>(p.bar);
+            a.where = port;
+            a.value = p.offset;
+            a.function = static_cast<uint16_t>(f.Key());
+            a.old_value = old_ecr;
+            a.new_value = ecp->ecr;
+            log.accesses.push_back(a);
+        }
     }
 }
 

@@ -275,18 +275,14 @@ int main(int argc, char** argv)
         return kSimError;
 
     std::optional<sim::Machine> before;
-    sim::RunLog log;
-    if (o.check_invariants) {
+    if (o.check_invariants)
         before = m;
-        sim::SimSetRunLog(&log);
-    }
     if (o.trace)
         sim::SimSetTrace(stderr);
     int status = sim::RunInstaller(m, o.words) & 0xFF;
     sim::SimSetTrace(nullptr);
-    sim::SimSetRunLog(nullptr);
     if (o.changes)
-        std::fputs(sim::ChangesText(m.changes.List()).c_str(), stderr);
+        std::fputs(sim::ChangesText(sim::ChangeList(m)).c_str(), stderr);
 
     if (!o.state_file.empty() &&
         !WriteFile(o.state_file, sim::StateJson(m, status, o.changes), "state"))
@@ -294,7 +290,7 @@ int main(int argc, char** argv)
     if (!o.save_file.empty() &&
         !WriteFile(o.save_file, sim::SavedMachineToml(m, o.save_file), "machine"))
         return kSimError;
-    if (before && !ReportViolations(sim::CheckRunInvariants(*before, log, status)))
+    if (before && !ReportViolations(sim::CheckRunInvariants(*before, m.log, status)))
         return kSimError;
     return status;
 }

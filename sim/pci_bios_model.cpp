@@ -27,7 +27,6 @@ bool FailsWhole(PciBiosRegs* r, bool fails)
 
 void PresenceCheck(Machine& m, PciBiosRegs* r)
 {
-    ++m.counters.present;
     if (!m.pci_bios || !m.pci_bios->present) {
         r->carry = 1;
         return;
@@ -55,7 +54,6 @@ PciFunction* Target(Machine& m, const PciBiosRegs* r, uint8_t* ah)
 
 void ReadByte(Machine& m, PciBiosRegs* r)
 {
-    ++m.counters.read_byte;
     if (!m.pci_bios) {
         r->carry = 1;
         return;
@@ -74,7 +72,6 @@ void ReadByte(Machine& m, PciBiosRegs* r)
 
 void WriteByte(Machine& m, PciBiosRegs* r)
 {
-    ++m.counters.write_byte;
     if (!m.pci_bios) {
         r->carry = 1;
         return;

@@ -8,7 +8,7 @@
 
 namespace sim {
 
-// Answers one call in `regs` as the machine's BIOS would and counts it. On a
+// Answers one call in `regs` as the machine's BIOS would. On a
 // machine without a PCI BIOS nothing answers: the carry comes back set and
 // the other registers stay.
 void PciBiosCall(Machine& machine, PciBiosRegs* regs);

@@ -134,7 +134,10 @@ public:
         uint64_t port_accesses = 0;
         for (const RunAccess& a : log.accesses) {
             switch (a.what) {
-            case RunAccess::What::kConfigWrite: ConfigWrite(a); break;
+            case RunAccess::What::kPciBios:
+                if (a.IsConfigWrite())
+                    ConfigWrite(a);
+                break;
             case RunAccess::What::kBdaRead:
             case RunAccess::What::kBdaWrite: BdaAccess(a); break;
             case RunAccess::What::kIn:
@@ -142,6 +145,7 @@ public:
                 ++port_accesses;
                 PortAccess(a);
                 break;
+            case RunAccess::What::kEcr: break;
             }
         }
         BarsLeft();
@@ -175,20 +179,20 @@ private:
 
     void ConfigWrite(const RunAccess& a)
     {
+        const uint16_t address = a.before.bx, offset = a.before.di;
         const std::string what = "PCI configuration write " +
-                                 PciAddressText(PciAddressBus(a.where), PciAddressDevice(a.where),
-                                                PciAddressFunction(a.where)) +
-                                 " offset " + HexDigits(a.offset, 2) + " <- " +
-                                 HexDigits(a.value, 2);
-        auto it = functions_.find(a.where);
+                                 PciAddressText(PciAddressBus(address), PciAddressDevice(address),
+                                                PciAddressFunction(address)) +
+                                 " offset " + HexDigits(offset, 2) + " <- " +
+                                 HexDigits(PciResultByte(&a.before), 2);
+        auto it = functions_.find(address);
         if (it == functions_.end() || a.stored == kNoFunction) {
             Add(what + ": no function answers there");
             return;
         }
         FunctionView& f = it->second;
-        const int from_bar0 = a.offset - PCI_CFG_BASE_ADDRESS_0;
-        const bool bar_byte =
-            a.offset >= PCI_CFG_BASE_ADDRESS_0 && a.offset < PCI_CFG_BASE_ADDRESS_END;
+        const int from_bar0 = offset - PCI_CFG_BASE_ADDRESS_0;
+        const bool bar_byte = offset >= PCI_CFG_BASE_ADDRESS_0 && offset < PCI_CFG_BASE_ADDRESS_END;
         if (!f.card) {
             Add(what + ": not a card function");
         } else if (!bar_byte || from_bar0 % PCI_BAR_SIZE >= 2) {
@@ -202,7 +206,7 @@ private:
             f.written[from_bar0 / PCI_BAR_SIZE] = true;
             windows_dirty_ = true;
         }
-        f.config[a.offset] = static_cast<uint8_t>(a.stored);
+        f.config[offset] = static_cast<uint8_t>(a.stored);
     }
 
     void BarsLeft()

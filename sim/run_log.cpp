@@ -1,24 +1,31 @@
-// The run log's record of PCI BIOS calls.
+// Readings of the run log that need nothing else: the call counters.
 #include "sim/run_log.h"
 
-#include "sim/sim.h"
+#include "pci/pci_bios_call.h"
 
 namespace sim {
 
-void LogPciBiosCall(RunLog* log, Machine& machine, const PciBiosRegs& before)
+bool RunAccess::IsConfigWrite() const
 {
-    if (before.ax != PCI_WRITE_CONFIG_BYTE)
-        return;
-    RunAccess a;
-    a.what = RunAccess::What::kConfigWrite;
-    a.where = before.bx;
-    a.offset = before.di;
-    a.value = static_cast<uint8_t>(before.cx);
-    const PciFunction* f = machine.pci_bios ? machine.FindFunction(PciAddressBus(before.bx),
-                                                                   static_cast<uint8_t>(before.bx))
-                                            : nullptr;
-    a.stored = f && before.di < PCI_CONFIG_SIZE ? f->config[before.di] : kNoFunction;
-    log->accesses.push_back(a);
+    return what == What::kPciBios && before.ax == PCI_WRITE_CONFIG_BYTE;
+}
+
+Counters CountCalls(const RunLog& log)
+{
+    Counters c;
+    for (const RunAccess& a : log.accesses) {
+        switch (a.what) {
+        case RunAccess::What::kPciBios:
+            c.present += a.before.ax == PCI_BIOS_PRESENT;
+            c.read_byte += a.before.ax == PCI_READ_CONFIG_BYTE;
+            c.write_byte += a.before.ax == PCI_WRITE_CONFIG_BYTE;
+            break;
+        case RunAccess::What::kIn: ++c.io_reads; break;
+        case RunAccess::What::kOut: ++c.io_writes; break;
+        default: break;
+        }
+    }
+    return c;
 }
 
 }  // namespace sim

@@ -18,6 +18,7 @@
 #include "ports/bda_layout.h"
 #include "sim/changes.h"
 #include "sim/port_models.h"
+#include "sim/run_log.h"
 
 namespace sim {
 
@@ -76,14 +77,6 @@ struct PciBios {
     std::string dump_path;         // resolved against the machine file's folder
 };
 
-struct Counters {
-    uint64_t present = 0;
-    uint64_t read_byte = 0;
-    uint64_t write_byte = 0;
-    uint64_t io_reads = 0;
-    uint64_t io_writes = 0;
-};
-
 inline constexpr int kBdaComWords = BDA_COM_WORDS;
 inline constexpr int kBdaLptWords = BDA_LPT_WORDS;
 
@@ -94,8 +87,7 @@ struct Machine {
     std::array<uint8_t, 256> bda{};           // segment 0x40, offsets 0x00..0xFF
     std::vector<PciFunction> functions;       // [[function]] entries, file order
     std::vector<PciFunction> dump_functions;  // domain 0 functions of the dump
-    Counters counters;
-    ChangeLog changes;
+    RunLog log;  // what the run did, access by access (the platform records it)
 
     // The function at bus / devfn: a [[function]] before a dump function.
     PciFunction* FindFunction(uint8_t bus, uint8_t devfn);
@@ -103,20 +95,26 @@ struct Machine {
     uint16_t BdaWord(uint16_t offset) const;
     // Sets a word as the machine starts (not a change of the run).
     void SetBdaWord(uint16_t offset, uint16_t value);
-    // A write of the run: the word changes and the change is recorded.
+    // A write of the run (the platform records it).
     void WriteBdaWord(uint16_t offset, uint16_t value);
 
     // A configuration byte written by the run: stored unless it is a BAR
     // byte of a function that ignores BAR writes; the port windows follow
-    // the BARs and changed BARs are recorded.
+    // the BARs.
     void WriteConfig(PciFunction& f, int offset, uint8_t value);
 
-    // Port I/O through the devices' current windows (no counting, no trace).
+    // Port I/O through the devices' current windows. Out adds a kEcr
+    // record to `log` for each ECP block whose ECR takes the write.
     uint8_t In(uint16_t port);
     void Out(uint16_t port, uint8_t value);
     // Whether some device answers at `port` (its window holds it and the
     // bridges in front of it pass it).
     bool Decodes(uint16_t port);
+
+    // What answers behind BAR `bar` of the function at PCI address
+    // `address` (bus << 8 | devfn): its ports' kinds ("UART", ...), or
+    // "nothing".
+    std::string WhatAnswers(uint16_t address, int bar) const;
 
     // Dump functions that the run wrote to, or that carry ports, in address
     // order: what a saved machine must keep of the dump.
@@ -147,7 +145,6 @@ private:
     // front of it (a bus no bridge of the machine leads to: always).
     bool Reaches(uint8_t bus, uint32_t port);
     void MoveWindows(PciFunction& f, int bar, uint32_t old_value);
-    std::string WhatAnswers(const PciFunction& f, int bar) const;
 
     size_t indexed_functions_ = SIZE_MAX, indexed_dump_ = SIZE_MAX;
     std::vector<uint32_t> slot_by_address_;  // bus << 8 | devfn -> slot

@@ -1,6 +1,7 @@
 // platform.h on the simulated PC: console to stdout, the base file from the
 // current directory, and the PCI BIOS, BIOS data area and I/O ports of the
-// loaded machine, each access optionally traced to the trace sink.
+// loaded machine. Each access becomes one record in the machine's run log
+// (none when no machine is set), and the trace lines are printed from it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,24 +22,29 @@ namespace {
 Machine* g_machine = nullptr;
 FILE* g_trace = nullptr;
 FILE* g_base_file = nullptr;
-RunLog* g_log = nullptr;
-
-void Log(RunAccess::What what, uint16_t where, uint8_t value)
-{
-    if (!g_log)
-        return;
-    RunAccess a;
-    a.what = what;
-    a.where = where;
-    a.value = value;
-    g_log->accesses.push_back(a);
-}
-
 // With no machine set the platform behaves as an empty PC.
 Machine& Current()
 {
     static Machine empty;
     return g_machine ? *g_machine : empty;
+}
+
+// Keeps `a` in the machine's run log and traces it.
+void Record(const RunAccess& a)
+{
+    if (g_machine)
+        g_machine->log.accesses.push_back(a);
+    if (g_trace)
+        TraceAccess(g_trace, a);
+}
+
+RunAccess Access(RunAccess::What what, uint16_t where, uint16_t value)
+{
+    RunAccess a;
+    a.what = what;
+    a.where = where;
+    a.value = value;
+    return a;
 }
 
 }  // namespace
@@ -55,27 +61,17 @@ void SimSetTrace(FILE* sink)
 {
     g_trace = sink;
 }
-void SimSetRunLog(RunLog* log)
-{
-    g_log = log;
-}
-RunLog* SimGetRunLog()
-{
-    return g_log;
-}
 
 }  // namespace sim
 
 using sim::Current;
-using sim::g_log;
-using sim::g_trace;
 using What = sim::RunAccess::What;
 
 void PlatformWriteStdout(const char* bytes, uint16_t length)
 {
     std::fwrite(bytes, 1, length, stdout);
-    if (g_log)
-        g_log->output.append(bytes, length);
+    if (sim::g_machine)
+        sim::g_machine->log.output.append(bytes, length);
 }
 
 int PlatformOpenBaseFile(const char* name)
@@ -118,54 +114,62 @@ void PlatformCloseBaseFile()
 void PlatformPciBios(PciBiosRegs* regs)
 {
     sim::Machine& m = Current();
-    const PciBiosRegs before = *regs;
+    sim::RunAccess a;
+    a.what = What::kPciBios;
+    a.answered = m.pci_bios.has_value();
+    a.before = *regs;
+    // The function a configuration write addresses, and the BAR a BAR
+    // byte's write may change.
+    sim::PciFunction* f = nullptr;
+    if (a.IsConfigWrite()) {
+        f = m.FindFunction(PciAddressBus(regs->bx), static_cast<uint8_t>(regs->bx));
+        if (f && regs->di >= PCI_CFG_BASE_ADDRESS_0 && regs->di < PCI_CFG_BASE_ADDRESS_END) {
+            a.bar = static_cast<int8_t>((regs->di - PCI_CFG_BASE_ADDRESS_0) / PCI_BAR_SIZE);
+            a.old_value = f->Bar(a.bar);
+        }
+    }
     sim::PciBiosCall(m, regs);
-    if (g_trace)
-        sim::TracePciBios(g_trace, m, before, *regs);
-    if (g_log)
-        sim::LogPciBiosCall(g_log, m, before);
+    a.after = *regs;
+    if (a.bar >= 0)
+        a.new_value = f->Bar(a.bar);
+    if (f && a.answered && regs->di < PCI_CONFIG_SIZE)
+        a.stored = f->config[regs->di];
+    sim::Record(a);
 }
 
 uint16_t PlatformReadBdaWord(uint16_t offset)
 {
-    uint16_t v = Current().BdaWord(offset);
-    if (g_trace)
-        sim::TraceBdaRead(g_trace, offset, v);
-    sim::Log(What::kBdaRead, offset, static_cast<uint8_t>(v));
+    const uint16_t v = Current().BdaWord(offset);
+    sim::Record(sim::Access(What::kBdaRead, offset, v));
     return v;
 }
 
 void PlatformWriteBdaWord(uint16_t offset, uint16_t value)
 {
-    Current().WriteBdaWord(offset, value);
-    if (g_trace)
-        sim::TraceBdaWrite(g_trace, offset, value);
-    sim::Log(What::kBdaWrite, offset, static_cast<uint8_t>(value));
+    sim::Machine& m = Current();
+    sim::RunAccess a = sim::Access(What::kBdaWrite, offset, value);
+    a.old_value = m.BdaWord(offset);
+    m.WriteBdaWord(offset, value);
+    a.new_value = m.BdaWord(offset);
+    sim::Record(a);
 }
 
 uint8_t PlatformInByte(uint16_t port)
 {
     sim::Machine& m = Current();
-    ++m.counters.io_reads;
-    uint8_t v = m.In(port);
-    if (g_trace) {
-        sim::TraceIn(g_trace, port, v);
-        if (!m.Decodes(port))
-            sim::TraceNoDevice(g_trace, port);
-    }
-    sim::Log(What::kIn, port, v);
+    const uint8_t v = m.In(port);
+    sim::RunAccess a = sim::Access(What::kIn, port, v);
+    a.answered = m.Decodes(port);
+    sim::Record(a);
     return v;
 }
 
 void PlatformOutByte(uint16_t port, uint8_t value)
 {
     sim::Machine& m = Current();
-    ++m.counters.io_writes;
+    sim::RunAccess a = sim::Access(What::kOut, port, value);
+    a.answered = m.Decodes(port);
+    // Before the write: the ECR records Out adds follow it.
+    sim::Record(a);
     m.Out(port, value);
-    if (g_trace) {
-        sim::TraceOut(g_trace, port, value);
-        if (!m.Decodes(port))
-            sim::TraceNoDevice(g_trace, port);
-    }
-    sim::Log(What::kOut, port, value);
 }

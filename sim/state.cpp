@@ -77,12 +77,13 @@ std::string StateJson(const Machine& m, int exit_status, bool with_changes)
     state["bda"] = BdaJson(m);
     state["functions"] = FunctionsJson(m);
     state["ecr"] = EcrJson(m);
-    state["pci_bios_calls"] = {{"present", m.counters.present},
-                               {"read_byte", m.counters.read_byte},
-                               {"write_byte", m.counters.write_byte}};
-    state["io"] = {{"reads", m.counters.io_reads}, {"writes", m.counters.io_writes}};
+    const Counters counters = CountCalls(m.log);
+    state["pci_bios_calls"] = {{"present", counters.present},
+                               {"read_byte", counters.read_byte},
+                               {"write_byte", counters.write_byte}};
+    state["io"] = {{"reads", counters.io_reads}, {"writes", counters.io_writes}};
     if (with_changes)
-        state["changes"] = ChangesJson(m.changes.List());
+        state["changes"] = ChangesJson(ChangeList(m));
     return state.dump(2) + "\n";
 }
 

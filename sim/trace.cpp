@@ -4,11 +4,17 @@
 
 #include <string>
 
+#include "pci/pci_bios_call.h"
+#include "sim/sim.h"
+
 namespace sim {
 
-void TracePciBios(FILE* sink, const Machine& m, const PciBiosRegs& before, const PciBiosRegs& after)
+namespace {
+
+// `before` as the installer made the call, `after` as the machine's BIOS
+// answered it.
+void TracePciBios(FILE* sink, bool answered, const PciBiosRegs& before, const PciBiosRegs& after)
 {
-    const bool answered = m.pci_bios.has_value();
     const std::string address = PciAddressText(
         PciAddressBus(before.bx), PciAddressDevice(before.bx), PciAddressFunction(before.bx));
     switch (before.ax) {
@@ -43,29 +49,28 @@ void TracePciBios(FILE* sink, const Machine& m, const PciBiosRegs& before, const
     }
 }
 
-void TraceBdaRead(FILE* sink, uint16_t offset, uint16_t value)
-{
-    std::fprintf(sink, "bda read 0x%02X -> 0x%04X\n", offset, value);
-}
+}  // namespace
 
-void TraceBdaWrite(FILE* sink, uint16_t offset, uint16_t value)
+void TraceAccess(FILE* sink, const RunAccess& a)
 {
-    std::fprintf(sink, "bda write 0x%02X <- 0x%04X\n", offset, value);
-}
-
-void TraceIn(FILE* sink, uint16_t port, uint8_t value)
-{
-    std::fprintf(sink, "io in 0x%04X -> 0x%02X\n", port, value);
-}
-
-void TraceOut(FILE* sink, uint16_t port, uint8_t value)
-{
-    std::fprintf(sink, "io out 0x%04X <- 0x%02X\n", port, value);
-}
-
-void TraceNoDevice(FILE* sink, uint16_t port)
-{
-    std::fprintf(sink, "io none 0x%04X\n", port);
+    switch (a.what) {
+    case RunAccess::What::kPciBios: TracePciBios(sink, a.answered, a.before, a.after); return;
+    case RunAccess::What::kBdaRead:
+        std::fprintf(sink, "bda read 0x%02X -> 0x%04X\n", a.where, a.value);
+        return;
+    case RunAccess::What::kBdaWrite:
+        std::fprintf(sink, "bda write 0x%02X <- 0x%04X\n", a.where, a.value);
+        return;
+    case RunAccess::What::kIn:
+        std::fprintf(sink, "io in 0x%04X -> 0x%02X\n", a.where, a.value);
+        break;
+    case RunAccess::What::kOut:
+        std::fprintf(sink, "io out 0x%04X <- 0x%02X\n", a.where, a.value);
+        break;
+    case RunAccess::What::kEcr: return;
+    }
+    if (!a.answered)
+        std::fprintf(sink, "io none 0x%04X\n", a.where);
 }
 
 }  // namespace sim

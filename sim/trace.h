@@ -1,24 +1,17 @@
-// The --trace lines of the platform functions.
+// The --trace lines, read from the run log's records.
 #ifndef TARVOKIN_SIM_TRACE_H
 #define TARVOKIN_SIM_TRACE_H
 
 #include <cstdio>
 
-#include "pci/pci_bios_call.h"
-#include "sim/sim.h"
+#include "sim/run_log.h"
 
 namespace sim {
 
-// One line for a PCI BIOS call: `before` as the installer made it, `after`
-// as the machine's BIOS answered it.
-void TracePciBios(FILE* sink, const Machine& machine, const PciBiosRegs& before,
-                  const PciBiosRegs& after);
-void TraceBdaRead(FILE* sink, uint16_t offset, uint16_t value);
-void TraceBdaWrite(FILE* sink, uint16_t offset, uint16_t value);
-void TraceIn(FILE* sink, uint16_t port, uint8_t value);
-void TraceOut(FILE* sink, uint16_t port, uint8_t value);
-// After TraceIn or TraceOut: the access reached no device.
-void TraceNoDevice(FILE* sink, uint16_t port);
+// The lines of one record: one per PCI BIOS call, BIOS data area access and
+// I/O port access, and "io none" after a port access no device answered;
+// none for a kEcr record.
+void TraceAccess(FILE* sink, const RunAccess& access);
 
 }  // namespace sim
 

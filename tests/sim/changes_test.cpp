@@ -32,7 +32,7 @@ const char* const kMachine =
 class Changes : public simtest::BoundMachine {
 protected:
     void SetUp() override { Bind(kMachine); }
-    std::string Text() const { return sim::ChangesText(machine_.changes.List()); }
+    std::string Text() const { return sim::ChangesText(sim::ChangeList(machine_)); }
 };
 
 TEST_F(Changes, NothingWrittenIsNoChange)
@@ -41,7 +41,7 @@ TEST_F(Changes, NothingWrittenIsNoChange)
     simtest::WriteBar16(0, 0x0A, 0, 0, 0x02F9);  // a card that keeps its BARs
     simtest::WriteBar16(0, 9, 0, 0, 0x02F9);
     simtest::WriteBar16(0, 9, 0, 0, 0xE001);  // and back
-    EXPECT_TRUE(machine_.changes.List().empty());
+    EXPECT_TRUE(sim::ChangeList(machine_).empty());
     EXPECT_EQ(Text(), "Changes to the PC:\n  no change\n");
 }
 
@@ -103,6 +103,25 @@ TEST_F(Changes, EcrModesByName)
           "EPP -> mode 6 (95 -> D5)", "mode 6 -> configuration (D5 -> FD)",
           "configuration -> BPP (FD -> 35)", "word (40:0E) 0005 -> 0006"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+// One port write that reaches two ECP blocks (overlapping windows) changes
+// both ECRs: one change each, in file order.
+TEST(ChangesOfOverlappingBlocks, OneWriteTwoEcrs)
+{
+    sim::Machine m =
+        simtest::Load("[[function]]\naddress = \"00:09.0\"\nvendor = 0x6A5C\ndevice = 0x5102\n"
+                      "bars = [0xD401]\n[[function.port]]\nbar = 0\nkind = \"ecp\"\n"
+                      "[[function]]\naddress = \"00:0a.0\"\nvendor = 0x6A5C\ndevice = 0x5102\n"
+                      "bars = [0xD401]\n[[function.port]]\nbar = 0\nkind = \"ecp\"\n");
+    sim::SimSetMachine(&m);
+    PlatformOutByte(0xD402, 0x75);
+    sim::SimSetMachine(nullptr);
+    EXPECT_EQ(sim::ChangesText(sim::ChangeList(m)),
+              "Changes to the PC:\n"
+              "  ECR at D402 (00:09.0 BAR 0): BPP -> ECP (35 -> 75)\n"
+              "  ECR at D402 (00:0a.0 BAR 0): BPP -> ECP (35 -> 75)\n");
+    EXPECT_EQ(sim::CountCalls(m.log).io_writes, 1u);  // still one port write
 }
 
 // A dump function that the run writes to: listed in the state file after

@@ -271,8 +271,8 @@ TEST_F(Parallel, DecodedRangesAndUndecodedPorts)
     PlatformOutByte(0xD603, 0x12);  // ignored
     EXPECT_EQ(PlatformInByte(0xD603), 0xFF);
     EXPECT_EQ(PlatformInByte(0x0080), 0xFF);
-    EXPECT_EQ(machine_.counters.io_reads, 5u);
-    EXPECT_EQ(machine_.counters.io_writes, 2u);
+    EXPECT_EQ(sim::CountCalls(machine_.log).io_reads, 5u);
+    EXPECT_EQ(sim::CountCalls(machine_.log).io_writes, 2u);
 }
 
 TEST_F(Uart, DecodesEightPortsFromItsOffset)

@@ -202,13 +202,10 @@ TEST_P(FaultMatrix, Verdict)
     SCOPED_TRACE(row.fault);
     sim::Machine machine = simtest::Load(MachineText(row));
     const sim::Machine before = machine;
-    sim::RunLog log;
-    sim::SimSetRunLog(&log);
     ::testing::internal::CaptureStdout();
     const int status = sim::RunInstaller(machine, row.words);
     const std::string out = ::testing::internal::GetCapturedStdout();
-    sim::SimSetRunLog(nullptr);
-    CheckRow(row, before, machine, log, status, out);
+    CheckRow(row, before, machine, machine.log, status, out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::Range<size_t>(0, Rows().size()),

@@ -45,7 +45,7 @@ TEST_P(Presence, Registers)
     EXPECT_EQ(r.dx, c.dx);
     EXPECT_EQ(r.di, 0x4444);
     EXPECT_EQ(r.carry, c.carry);
-    EXPECT_EQ(machine_.counters.present, 1u);
+    EXPECT_EQ(sim::CountCalls(machine_.log).present, 1u);
 }
 
 const PresenceCase kPresenceCases[] = {
@@ -158,9 +158,9 @@ TEST_F(PciBiosCalls, EveryCallIsCounted)
     PciRead(3, 0, 0, 0);     // and reads of absent functions
     PciWrite(0, 9, 0, 0x2C, 0);
     PciWrite(0, 9, 0, 0x40, 0);
-    EXPECT_EQ(machine_.counters.present, 1u);
-    EXPECT_EQ(machine_.counters.read_byte, 7u);
-    EXPECT_EQ(machine_.counters.write_byte, 2u);
+    EXPECT_EQ(sim::CountCalls(machine_.log).present, 1u);
+    EXPECT_EQ(sim::CountCalls(machine_.log).read_byte, 7u);
+    EXPECT_EQ(sim::CountCalls(machine_.log).write_byte, 2u);
 }
 
 // Whole subfunctions failing, and junk in the result bytes a call does not
@@ -185,7 +185,7 @@ TEST_F(FaultyPciBios, FailedSubfunctionsAnswerNotSupported)
     EXPECT_EQ(r.carry, 1);
     EXPECT_EQ(r.cx, 0x1234);  // left as the caller loaded it
     EXPECT_EQ(PciWrite(0, 9, 0, 0x10, 0xF9), 0);
-    EXPECT_EQ(machine_.counters.read_byte, 1u);  // failed calls still count
+    EXPECT_EQ(sim::CountCalls(machine_.log).read_byte, 1u);  // failed calls still count
 }
 
 TEST_F(FaultyPciBios, JunkOnlyInUndefinedBytes)
@@ -234,8 +234,8 @@ TEST(NoPciBios, CallsAreNotAnsweredButCounted)
     PlatformPciBios(&r);
     EXPECT_EQ(r.ax, 0xB10B);
     EXPECT_EQ(m.functions[0].config[0], 0x5C);
-    EXPECT_EQ(m.counters.read_byte, 1u);
-    EXPECT_EQ(m.counters.write_byte, 1u);
+    EXPECT_EQ(sim::CountCalls(m.log).read_byte, 1u);
+    EXPECT_EQ(sim::CountCalls(m.log).write_byte, 1u);
     sim::SimSetMachine(nullptr);
 }
 

@@ -29,16 +29,10 @@ protected:
     {
         Bind(kMachine);
         before_ = machine_;
-        sim::SimSetRunLog(&log_);
-    }
-    void TearDown() override
-    {
-        sim::SimSetRunLog(nullptr);
-        simtest::BoundMachine::TearDown();
     }
     std::vector<std::string> Violations(int status = 0)
     {
-        return sim::CheckRunInvariants(before_, log_, status);
+        return sim::CheckRunInvariants(before_, machine_.log, status);
     }
     // The one violation the run has, "" for none.
     std::string Only(int status = 0)
@@ -48,7 +42,6 @@ protected:
         return v.empty() ? "" : v.front();
     }
     sim::Machine before_;
-    sim::RunLog log_;
 };
 
 TEST_F(RunInvariants, PortAccessesInsideTheCardPortsWindows)
@@ -71,7 +64,7 @@ TEST_F(RunInvariants, PortAccessesOutsideTheWindows)
                           Case{0xB000, "a card BAR that holds no port"},
                           Case{0xC000, "a function that is no card's"},
                           Case{0x03F8, "a BIOS-listed port that is not the card's"}}) {
-        log_ = {};
+        machine_.log = {};
         PlatformOutByte(c.port, 0);
         EXPECT_EQ(Only(),
                   "port write " + sim::HexDigits(c.port, 4) + ": outside every card port's window")
@@ -107,7 +100,7 @@ TEST_F(RunInvariants, ConfigurationWritesOnlyToLowHalvesOfAcceptedCardBars)
         {0x0B, 0x10, "no function answers there"},
     };
     for (const Case& c : cases) {
-        log_ = {};
+        machine_.log = {};
         const uint8_t same =
             machine_.FindFunction(0, static_cast<uint8_t>(c.dev << 3))
                 ? machine_.FindFunction(0, static_cast<uint8_t>(c.dev << 3))->config[c.offset]
@@ -131,7 +124,7 @@ TEST_F(RunInvariants, BarsWrittenAreLeftIoBarsOffTheMotherboardsPorts)
     EXPECT_EQ(Only(), "");
     simtest::WriteBar16(0, 9, 0, 2, 0x0378);
     EXPECT_EQ(Only(), "00:09.0 BAR 2 left 00000378: not an I/O BAR in the 64 KiB I/O space");
-    log_ = {};
+    machine_.log = {};
     simtest::WriteBar16(0, 9, 0, 2, 0x0009);
     EXPECT_EQ(Only(), "00:09.0 BAR 2 left 00000009: moved onto the motherboard's I/O below 0100");
 }
@@ -145,7 +138,7 @@ TEST_F(RunInvariants, BiosDataAreaOnlyTheComAndLptWords)
     EXPECT_EQ(Only(), "");
     PlatformWriteBdaWord(0x0E, 0);
     EXPECT_EQ(Only(), "BIOS data area write at 40:0E: not a COM or LPT word");
-    log_ = {};
+    machine_.log = {};
     PlatformReadBdaWord(0x03);
     EXPECT_EQ(Only(), "BIOS data area read at 40:03: not a COM or LPT word");
 }
