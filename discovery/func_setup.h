@@ -20,8 +20,12 @@ struct PortSlotTables;
 struct FuncResources {
     uint16_t g_FuncIrq;
     int16_t g_IoBarCount;
-    uint16_t g_IoBase[IO_BASE_ENTRIES];  // accepted I/O bases, bit 0 cleared
-    uint16_t g_IoBarNum[BAR_COUNT];      // the BAR each base came from
+    // Accepted I/O bases with bit 0 cleared, as taken from the BARs; a port
+    // moved to a custom file base holds that base as the file gives it (an
+    // odd one stays odd in the output), so the steps after the remap clear
+    // bit 0 where they compare or test a base (slots.h, self_test.h).
+    uint16_t g_IoBase[IO_BASE_ENTRIES];
+    uint16_t g_IoBarNum[BAR_COUNT];  // the BAR each base came from
     int16_t g_SerialCount;
     int16_t g_ParallelCount;
     int16_t g_SerialBarStart;

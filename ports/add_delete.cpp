@@ -62,7 +62,7 @@ void AddCardPorts(const FuncResources* res, PortSlotTables* tables)
 
 static void DeleteOnePort(const CardPort& port, PortSlotTables* tables)
 {
-    DeletePort(tables, port.kind, IoBaseOf(port.base));
+    DeletePort(tables, port.kind, port.base);  // which clears bit 0 itself
 }
 
 static void VisitIfPresent(const FuncResources* res, PortSlotTables* tables, CardPortAction action,

@@ -199,7 +199,7 @@ static RemapDecision ChooseTarget(const FuncResources* res, const PortSlotTables
                                   RemapTarget* target)
 {
     const PortKindInfo& info = g_PortKinds[kind];
-    uint16_t current = IoBaseOf(res->g_IoBase[p]);
+    uint16_t current = res->g_IoBase[p];  // as taken from the BAR: not moved yet
     uint16_t fileBase = FileBase(kind, port);
     if (current == 0 || IsInPlace(kind, current, fileBase))
         return REMAP_LEAVE;
@@ -261,8 +261,8 @@ static void MovePort(FuncResources* res, PortSlotTables* tables, const BarWriter
         whyLeft = "the card did not take";
     if (whyLeft) {
         if (g_Options.g_OptVerbose)
-            Print("    %sPort%0d left at 0x%04X: %s 0x%04X\n", portWord, port + 1,
-                  IoBaseOf(res->g_IoBase[p]), whyLeft, target.base);
+            Print("    %sPort%0d left at 0x%04X: %s 0x%04X\n", portWord, port + 1, res->g_IoBase[p],
+                  whyLeft, target.base);
         return;
     }
     DeletePort(tables, kind, res->g_IoBase[p]);
