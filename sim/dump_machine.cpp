@@ -7,7 +7,7 @@
 
 #include "sim/card_layout.h"
 #include "sim/input_file.h"
-#include "sim/path_text.h"
+#include "sim/printable_text.h"
 
 namespace fs = std::filesystem;
 

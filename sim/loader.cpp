@@ -12,7 +12,7 @@
 #include "sim/hex.h"
 #include "sim/input_file.h"
 #include "sim/machine_schema.h"
-#include "sim/message_text.h"
+#include "sim/printable_text.h"
 #include "sim/toml_prescan.h"
 #include "sim/sim.h"
 

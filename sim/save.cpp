@@ -8,7 +8,7 @@
 
 #include "sim/hex.h"
 #include "sim/machine_schema.h"
-#include "sim/path_text.h"
+#include "sim/printable_text.h"
 #include "sim/sim.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "sim/path_text.h"
+#include "sim/printable_text.h"
 
 #include <cstdio>
 
@@ -55,6 +55,17 @@ bool IsUtf8(const std::string& text)
         at += length;
     }
     return true;
+}
+
+std::string Quoted(const std::string& text)
+{
+    size_t shown = text.size();
+    if (shown > kQuotedTextMax) {
+        shown = kQuotedTextMax;
+        while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80)
+            --shown;  // a UTF-8 continuation byte: cut before its character
+    }
+    return "'" + PrintableText(text.substr(0, shown)) + "'" + (shown < text.size() ? "..." : "");
 }
 
 std::string PrintableText(const std::string& text)
