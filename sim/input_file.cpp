@@ -58,6 +58,21 @@ std::string InputFileProblem(const std::string& path)
     return FileTypeProblem(st.st_mode);
 }
 
+int OpenRegularFile(const std::string& path, std::string* problem)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *problem = std::strerror(errno);
+        return -1;
+    }
+    struct stat st;
+    *problem = ::fstat(fd, &st) != 0 ? std::strerror(errno) : FileTypeProblem(st.st_mode);
+    if (problem->empty())
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
 bool ReadInputFile(const std::string& path, std::string* text, std::string* problem)
 {
     // The path is looked at before it is opened (opening a device can act
@@ -65,18 +80,11 @@ bool ReadInputFile(const std::string& path, std::string* text, std::string* prob
     *problem = InputFileProblem(path);
     if (!problem->empty())
         return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        *problem = std::strerror(errno);
+    const int fd = OpenRegularFile(path, problem);
+    if (fd < 0)
         return false;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        *problem = std::strerror(errno);
-    else
-        *problem = FileTypeProblem(st.st_mode);
     std::string read;
-    const bool ok = problem->empty() && ReadAll(fd, &read, problem);
+    const bool ok = ReadAll(fd, &read, problem);
     ::close(fd);
     if (ok)
         *text = std::move(read);

@@ -23,6 +23,12 @@ inline constexpr const char* kNoSuchFile = "no such file";
 // a pipe, a socket or a device cannot.
 std::string InputFileProblem(const std::string& path);
 
+// Opens `path` for reading if it is a regular file: the open does not wait
+// (a pipe with no writer would block for ever) and what it opened is judged
+// by its descriptor, so the path cannot change in between. The descriptor,
+// or -1 with `problem` set (strerror, or FileTypeProblem's answer).
+int OpenRegularFile(const std::string& path, std::string* problem);
+
 // The whole text of the file at `path`; false with `problem` set when it
 // cannot be read (InputFileProblem's answer, or the reason a read failed).
 bool ReadInputFile(const std::string& path, std::string* text, std::string* problem);

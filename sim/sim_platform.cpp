@@ -2,14 +2,13 @@
 // current directory, and the PCI BIOS, BIOS data area and I/O ports of the
 // loaded machine. Each access becomes one record in the machine's run log
 // (none when no machine is set), and the trace lines are printed from it.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "sim/input_file.h"
 #include "sim/pci_bios_model.h"
 #include "sim/run_log.h"
 #include "sim/sim.h"
@@ -81,16 +80,11 @@ int PlatformOpenBaseFile(const char* name)
     sim::g_base_file = nullptr;
     // Only a regular file opens, as a file does on DOS: the host's fopen
     // would open a directory, and would wait for ever on a pipe with no
-    // writer. The open does not wait (O_NONBLOCK); what it opened is then
-    // judged by its descriptor, so the path cannot change in between.
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // writer.
+    std::string problem;
+    const int fd = sim::OpenRegularFile(name, &problem);
     if (fd < 0)
         return 0;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return 0;
-    }
     sim::g_base_file = ::fdopen(fd, "rb");
     if (!sim::g_base_file)
         ::close(fd);
