@@ -267,17 +267,24 @@ void Machine::WriteBdaWord(uint16_t offset, uint16_t value)
 
 // ---- port I/O --------------------------------------------------------------------
 
-uint8_t Machine::In(uint16_t port)
+const std::vector<Machine::DeviceRef>* Machine::DevicesAt(uint16_t port)
 {
     Index();
     const auto found = io_decoder_.find(port);
-    // Nothing decodes it: the bus floats high.
     if (found == io_decoder_.end() || found->second.empty())
+        return nullptr;
+    return &found->second;
+}
+
+uint8_t Machine::In(uint16_t port)
+{
+    const std::vector<DeviceRef>* at = DevicesAt(port);
+    // Nothing decodes it: the bus floats high.
+    if (!at)
         return 0xFF;
-    const std::vector<DeviceRef>& at = found->second;
     // Overlapping windows: the first device in file order answers.
-    PciFunction& f = Slot(at.front().slot);
-    Port& p = f.ports[at.front().port];
+    PciFunction& f = Slot(at->front().slot);
+    Port& p = f.ports[at->front().port];
     uint32_t first = 0;
     WindowStart(f.Bar(p.bar), p.offset, &first);
     return p.Read(static_cast<int>(port - first));
@@ -285,19 +292,16 @@ uint8_t Machine::In(uint16_t port)
 
 bool Machine::Decodes(uint16_t port)
 {
-    Index();
-    const auto found = io_decoder_.find(port);
-    return found != io_decoder_.end() && !found->second.empty();
+    return DevicesAt(port) != nullptr;
 }
 
 void Machine::Out(uint16_t port, uint8_t value)
 {
-    Index();
     // Every device whose window holds the port takes the write.
-    const auto found = io_decoder_.find(port);
-    if (found == io_decoder_.end())
+    const std::vector<DeviceRef>* at = DevicesAt(port);
+    if (!at)
         return;
-    for (const DeviceRef& ref : found->second) {
+    for (const DeviceRef& ref : *at) {
         PciFunction& f = Slot(ref.slot);
         Port& p = f.ports[ref.port];
         uint32_t first = 0;

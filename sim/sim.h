@@ -141,6 +141,8 @@ private:
     // have changed since they were built.
     void Index();
     void MapPort(uint32_t slot, uint32_t port_index, uint32_t bar_value, bool add);
+    // The devices whose windows hold `port`, file order; nullptr for none.
+    const std::vector<DeviceRef>* DevicesAt(uint16_t port);
     // Whether port I/O at `port` reaches bus `bus` through the bridges in
     // front of it (a bus no bridge of the machine leads to: always).
     bool Reaches(uint8_t bus, uint32_t port);
