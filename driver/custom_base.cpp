@@ -70,7 +70,7 @@ static void ReadAllRows()
 
 void ReadCustomBaseFile()
 {
-    if (!OpenBaseFile("vlconfig.cfg")) {
+    if (!OpenBaseFile(BASE_FILE_NAME)) {
         IgnoreFileAfter("opening");
         g_Options.g_OptRemap = 0;
         return;

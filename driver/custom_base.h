@@ -4,6 +4,9 @@
 
 #include <stdint.h>
 
+// The file's name, in the current folder.
+#define BASE_FILE_NAME "vlconfig.cfg"
+
 #define USER_BASE_UNSET 0x0DEF
 #define USER_BASE_ROWS 4
 #define USER_COM_BASES 4

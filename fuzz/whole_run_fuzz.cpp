@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kBaseFileName = "vlconfig.cfg";
+constexpr const char* kBaseFileName = BASE_FILE_NAME;
 
 // The run-wide tables a DOS run starts with (zero), before every run.
 void ResetCore()

@@ -13,6 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include "dos/command_tail.h"
+#include "driver/custom_base.h"
 #include "sim/dump_machine.h"
 #include "sim/output_file.h"
 #include "sim/run_invariants.h"
@@ -48,7 +49,7 @@ void Error(const std::string& message)
 }
 
 // The base file the installer reads from the current folder.
-constexpr const char* kBaseFile = "vlconfig.cfg";
+constexpr const char* kBaseFile = BASE_FILE_NAME;
 
 bool WriteFile(const std::string& path, const std::string& text, const std::string& what)
 {
