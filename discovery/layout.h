@@ -36,7 +36,7 @@ extern const PortLayout g_PortLayouts[PORT_LAYOUT_COUNT];
 void DecodePortLayout(FuncResources* res, uint16_t vendorId, uint16_t deviceId,
                       uint16_t subSystemId);
 
-// Position in g_IoBase of port n (from 0) of a kind (PORT_COM, PORT_LPT):
+// Position in IoBase of port n (from 0) of a kind (PORT_COM, PORT_LPT):
 // the base; a parallel port's second block is at the position after it.
 int16_t PortPosition(const FuncResources* res, int16_t kind, int16_t n);
 

@@ -2,7 +2,7 @@
 
 #include "textio/console.h"
 #include "driver/lpt_modes.h"
-#include "driver/options.h"
+#include "driver/run_state.h"
 #include "hw/parallel_regs.h"
 #include "hw/port_io.h"
 #include "ports/slots.h"
@@ -37,7 +37,7 @@ static void ProgramSlot(int16_t index, PortSlot& slot)
     }
     if (!WriteMode(slot))
         slot.modeRequested = 0;
-    if (!g_Options.g_OptVerbose)
+    if (!g_Run.OptVerbose)
         return;
     if (slot.modeRequested)
         Print("Config: set LPT%d mode successful\r\n", index + 1);
@@ -49,5 +49,5 @@ static void ProgramSlot(int16_t index, PortSlot& slot)
 void ProgramLptModes(PortSlotTables* tables)
 {
     for (int16_t k = 0; k < LPT_SLOT_COUNT; k++)
-        ProgramSlot(k, tables->g_LptSlots[k]);
+        ProgramSlot(k, tables->LptSlots[k]);
 }

@@ -1,7 +1,7 @@
 #include "hw/self_test.h"
 
 #include "textio/console.h"
-#include "driver/options.h"
+#include "driver/run_state.h"
 #include "hw/parallel_regs.h"
 #include "hw/port_io.h"
 #include "hw/uart_regs.h"
@@ -144,7 +144,7 @@ static const char* ParallelVerdict(uint16_t base)
 void SelfTestPort(int16_t kind, uint16_t base)
 {
     base = IoBaseOf(base);
-    if (!g_Options.g_OptTest || base == 0)
+    if (!g_Run.OptTest || base == 0)
         return;
     Print(" : TEST RESULTS");
     if (kind == PORT_COM) {

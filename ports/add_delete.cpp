@@ -3,7 +3,7 @@
 #include "discovery/func_setup.h"
 #include "discovery/layout.h"
 #include "textio/console.h"
-#include "driver/options.h"
+#include "driver/run_state.h"
 #include "hw/self_test.h"
 #include "pci/pci_config_regs.h"
 #include "ports/slots.h"
@@ -34,7 +34,7 @@ static void EnterPort(PortSlotTables* tables, const CardPort& port, uint16_t irq
             return;
         }
     }
-    if (!g_Options.g_OptAdd)
+    if (!g_Run.OptAdd)
         return;
     NextFreeSlot(tables, port.kind);
     if (*next >= count)
@@ -48,10 +48,10 @@ static void EnterPort(PortSlotTables* tables, const CardPort& port, uint16_t irq
 
 static void AddOnePort(const CardPort& port, const FuncResources* res, PortSlotTables* tables)
 {
-    if (!g_Options.g_OptSilent)
+    if (!g_Run.OptSilent)
         PrintPortLine(port);
-    EnterPort(tables, port, res->g_FuncIrq);
-    if (!g_Options.g_OptSilent)
+    EnterPort(tables, port, res->FuncIrq);
+    if (!g_Run.OptSilent)
         Print("\r\n");
 }
 
@@ -79,16 +79,16 @@ static void VisitIfPresent(const FuncResources* res, PortSlotTables* tables, Car
 
 void WalkCardPorts(const FuncResources* res, PortSlotTables* tables, CardPortAction action)
 {
-    for (int16_t i = 0; i < res->g_SerialCount; i++) {
-        uint16_t base = res->g_IoBase[PortPosition(res, PORT_COM, i)];
+    for (int16_t i = 0; i < res->SerialCount; i++) {
+        uint16_t base = res->IoBase[PortPosition(res, PORT_COM, i)];
         VisitIfPresent(res, tables, action, PORT_COM, i, base, 0);
     }
-    for (int16_t j = 0; j < res->g_ParallelCount; j++) {
+    for (int16_t j = 0; j < res->ParallelCount; j++) {
         int16_t k = PortPosition(res, PORT_LPT, j);
         if (k > LAST_PARALLEL_POSITION)
             break;
-        VisitIfPresent(res, tables, action, PORT_LPT, j, res->g_IoBase[k],
-                       IoBaseOf(res->g_IoBase[k + 1]));
+        VisitIfPresent(res, tables, action, PORT_LPT, j, res->IoBase[k],
+                       IoBaseOf(res->IoBase[k + 1]));
     }
 }
 

@@ -4,8 +4,7 @@
 #include "discovery/layout.h"
 #include "textio/console.h"
 #include "driver/custom_base.h"
-#include "driver/driver.h"
-#include "driver/options.h"
+#include "driver/run_state.h"
 #include "hw/parallel_regs.h"
 #include "hw/uart_regs.h"
 #include "pci/pci_bridge.h"
@@ -70,14 +69,14 @@ static int16_t WriteBars(const BarWriter& writer, const uint16_t* bars, const ui
 // positions themselves, so exchanging BARs by position moves only those ports.
 static int PositionsAreOwnBars(const FuncResources* res, uint16_t first, uint16_t second)
 {
-    return (int16_t)first < res->g_IoBarCount && (int16_t)second < res->g_IoBarCount &&
-           res->g_IoBarNum[first] == first && res->g_IoBarNum[second] == second;
+    return (int16_t)first < res->IoBarCount && (int16_t)second < res->IoBarCount &&
+           res->IoBarNum[first] == first && res->IoBarNum[second] == second;
 }
 
 int16_t SwapIoBars(FuncResources* res, uint8_t bus, uint8_t device, uint8_t function,
                    PciConfigImage image, uint16_t first, uint16_t second)
 {
-    if (res->g_IoBarCount <= 1 || first == second || first >= SWAPPABLE_POSITIONS ||
+    if (res->IoBarCount <= 1 || first == second || first >= SWAPPABLE_POSITIONS ||
         second >= SWAPPABLE_POSITIONS || !PositionsAreOwnBars(res, first, second))
         return 0;
     uint16_t a = (uint16_t)(ImageWord(image, PciBarOffset(first)) | PCI_BAR_IO_SPACE);
@@ -87,17 +86,17 @@ int16_t SwapIoBars(FuncResources* res, uint8_t bus, uint8_t device, uint8_t func
     const uint16_t values[] = {b, a};
     if (!WriteBars(writer, bars, values, MOVED_BARS_MAX))
         return 0;
-    res->g_IoBase[first] = IoBaseOf(b);
-    res->g_IoBase[second] = IoBaseOf(a);
+    res->IoBase[first] = IoBaseOf(b);
+    res->IoBase[second] = IoBaseOf(a);
     return 1;
 }
 
 void CheckParallelBaseOrder(FuncResources* res, PortSlotTables* tables, uint8_t bus, uint8_t device,
                             uint8_t function, PciConfigImage image)
 {
-    if (res->g_IoBarCount <= 1)
+    if (res->IoBarCount <= 1)
         return;
-    for (int16_t i = 0; i < res->g_ParallelCount && i < ORDER_CHECKED_PORTS; i++) {
+    for (int16_t i = 0; i < res->ParallelCount && i < ORDER_CHECKED_PORTS; i++) {
         int16_t d = PortPosition(res, PORT_LPT, i);
         if (d + 1 >= BAR_COUNT)
             break;
@@ -106,7 +105,7 @@ void CheckParallelBaseOrder(FuncResources* res, PortSlotTables* tables, uint8_t 
         if (b != a - LPT_ECP_BLOCK_OFFSET)
             continue;
         DeletePort(tables, PORT_LPT, (uint16_t)a);
-        if (SwapIoBars(res, bus, device, function, image, d, d + 1) && g_Options.g_OptVerbose)
+        if (SwapIoBars(res, bus, device, function, image, d, d + 1) && g_Run.OptVerbose)
             Print("    ParallelPort%0d IO-Base Changed from %04X to %04X\n", i + 1, IoBaseOf(a),
                   IoBaseOf(b));
     }
@@ -116,7 +115,7 @@ static int InUse(const FuncResources* res, const PortSlotTables* tables, int16_t
                  uint16_t base)
 {
     for (int16_t i = 0; i < BAR_COUNT; i++) {
-        if (res->g_IoBase[i] == base)
+        if (res->IoBase[i] == base)
             return 1;
     }
     const PortSlot* slots = KindSlots(tables, kind);
@@ -131,11 +130,11 @@ static int InUse(const FuncResources* res, const PortSlotTables* tables, int16_t
 // first four card functions have rows.
 static uint16_t FileBase(int16_t kind, int16_t port)
 {
-    if (!g_Options.g_OptFile || g_FuncIndex < 0 || g_FuncIndex >= USER_BASE_ROWS)
+    if (!g_Run.OptFile || g_Run.FuncIndex < 0 || g_Run.FuncIndex >= USER_BASE_ROWS)
         return USER_BASE_UNSET;
     if (kind == PORT_COM)
-        return g_CustomBases.g_UserComBarAddr[g_FuncIndex][port];
-    return g_CustomBases.g_UserLptBarAddr[g_FuncIndex][port];
+        return g_Run.UserComBarAddr[g_Run.FuncIndex][port];
+    return g_Run.UserLptBarAddr[g_Run.FuncIndex][port];
 }
 
 static int IsInPlace(int16_t kind, uint16_t current, uint16_t fileBase)
@@ -170,7 +169,7 @@ static int16_t SlotNumber(const PortSlotTables* tables, int16_t kind, uint16_t w
 static int16_t LegacyIndex(const FuncResources* res, const PortSlotTables* tables, int16_t kind,
                            int16_t slot, uint16_t fileBase)
 {
-    if (!g_Options.g_OptUnused)
+    if (!g_Run.OptUnused)
         return slot;
     const PortKindInfo& info = g_PortKinds[kind];
     int16_t t = 0;
@@ -199,7 +198,7 @@ static RemapDecision ChooseTarget(const FuncResources* res, const PortSlotTables
                                   RemapTarget* target)
 {
     const PortKindInfo& info = g_PortKinds[kind];
-    uint16_t current = res->g_IoBase[p];  // as taken from the BAR: not moved yet
+    uint16_t current = res->IoBase[p];  // as taken from the BAR: not moved yet
     uint16_t fileBase = FileBase(kind, port);
     if (current == 0 || IsInPlace(kind, current, fileBase))
         return REMAP_LEAVE;
@@ -221,12 +220,12 @@ static RemapDecision ChooseTarget(const FuncResources* res, const PortSlotTables
 // parallel port's second block must be in the BAR after its base's.
 static int PortIsMovable(const FuncResources* res, int16_t kind, int16_t position)
 {
-    if (res->g_IoBarCount <= 1)
+    if (res->IoBarCount <= 1)
         return 0;
     if (kind == PORT_COM)
-        return position < res->g_IoBarCount;
-    return position + 1 < res->g_IoBarCount &&
-           res->g_IoBarNum[position + 1] == res->g_IoBarNum[position] + 1;
+        return position < res->IoBarCount;
+    return position + 1 < res->IoBarCount &&
+           res->IoBarNum[position + 1] == res->IoBarNum[position] + 1;
 }
 
 // Whether the port's registers at the target reach the card: behind
@@ -244,12 +243,12 @@ static int TargetReachesCard(const BarWriter& writer, int16_t kind, uint16_t bas
 // Moves port `port` (from 0) of a kind at position p to the target: the
 // BAR of a serial port, both BARs of a parallel port (its second block
 // 0x400 above). Only when the target reaches the card and the card took
-// every BAR does the port leave its old registration and g_IoBase;
+// every BAR does the port leave its old registration and IoBase;
 // otherwise it stays where it is.
 static void MovePort(FuncResources* res, PortSlotTables* tables, const BarWriter& writer,
                      int16_t kind, int16_t port, int16_t p, const RemapTarget& target)
 {
-    uint16_t bar = res->g_IoBarNum[p];
+    uint16_t bar = res->IoBarNum[p];
     uint16_t secondBase = (uint16_t)(target.base + LPT_ECP_BLOCK_OFFSET);
     const uint16_t bars[] = {bar, (uint16_t)(bar + 1)};
     const uint16_t values[] = {IoBarValueOf(target.base), IoBarValueOf(secondBase)};
@@ -260,16 +259,16 @@ static void MovePort(FuncResources* res, PortSlotTables* tables, const BarWriter
     else if (!WriteBars(writer, bars, values, kind == PORT_COM ? 1 : MOVED_BARS_MAX))
         whyLeft = "the card did not take";
     if (whyLeft) {
-        if (g_Options.g_OptVerbose)
-            Print("    %sPort%0d left at 0x%04X: %s 0x%04X\n", portWord, port + 1, res->g_IoBase[p],
+        if (g_Run.OptVerbose)
+            Print("    %sPort%0d left at 0x%04X: %s 0x%04X\n", portWord, port + 1, res->IoBase[p],
                   whyLeft, target.base);
         return;
     }
-    DeletePort(tables, kind, res->g_IoBase[p]);
-    res->g_IoBase[p] = target.base;
+    DeletePort(tables, kind, res->IoBase[p]);
+    res->IoBase[p] = target.base;
     if (kind == PORT_LPT)
-        res->g_IoBase[p + 1] = secondBase;
-    if (g_Options.g_OptVerbose)
+        res->IoBase[p + 1] = secondBase;
+    if (g_Run.OptVerbose)
         Print("    %sPort%0d remapped to %s%0d at 0x%04X\n", portWord, port + 1,
               g_PortKinds[kind].name, target.legacyIndex + 1, target.base);
 }
@@ -284,7 +283,7 @@ static void RemapPorts(FuncResources* res, PortSlotTables* tables, const BarWrit
                        int16_t kind)
 {
     int16_t counter = NextFreeSlot(tables, kind);
-    int16_t count = kind == PORT_COM ? res->g_SerialCount : res->g_ParallelCount;
+    int16_t count = kind == PORT_COM ? res->SerialCount : res->ParallelCount;
     for (int16_t n = 0; n < count && n < kRemapPorts[kind]; n++) {
         int16_t p = PortPosition(res, kind, n);
         if (p >= kRemapPositions[kind])

@@ -2,7 +2,7 @@
 
 #include "textio/console.h"
 #include "driver/lpt_modes.h"
-#include "driver/options.h"
+#include "driver/run_state.h"
 #include "ports/slots.h"
 
 static const char kSeparator[] = "==========================\r\n";
@@ -17,7 +17,7 @@ static const char* ModeName(uint16_t mode)
 
 static const char* Label(const PortSlot& slot)
 {
-    return g_Options.g_OptAdd && !slot.preexisting ? "added" : "exists";
+    return g_Run.OptAdd && !slot.preexisting ? "added" : "exists";
 }
 
 static void PrintIrqPiece(const PortSlot& slot)
@@ -52,7 +52,7 @@ static int16_t ReportKind(const PortSlotTables* tables, int16_t kind)
 
 int16_t ReportPorts(const PortSlotTables* tables)
 {
-    if (g_Options.g_OptSilent)
+    if (g_Run.OptSilent)
         return 0;
     Print(kSeparator);
     int16_t listed = ReportKind(tables, PORT_COM);

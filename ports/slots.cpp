@@ -3,7 +3,7 @@
 #include "discovery/func_setup.h"
 #include "discovery/layout.h"
 #include "textio/console.h"
-#include "driver/options.h"
+#include "driver/run_state.h"
 #include "pci/pci_config_regs.h"
 #include "platform/platform.h"
 
@@ -22,17 +22,17 @@ const PortKindInfo g_PortKinds[PORT_KIND_COUNT] = {
 
 PortSlot* KindSlots(PortSlotTables* tables, int16_t kind)
 {
-    return kind == PORT_COM ? tables->g_ComSlots : tables->g_LptSlots;
+    return kind == PORT_COM ? tables->ComSlots : tables->LptSlots;
 }
 
 const PortSlot* KindSlots(const PortSlotTables* tables, int16_t kind)
 {
-    return kind == PORT_COM ? tables->g_ComSlots : tables->g_LptSlots;
+    return kind == PORT_COM ? tables->ComSlots : tables->LptSlots;
 }
 
 int16_t* KindNextSlot(PortSlotTables* tables, int16_t kind)
 {
-    return kind == PORT_COM ? &tables->g_NextComSlot : &tables->g_NextLptSlot;
+    return kind == PORT_COM ? &tables->NextComSlot : &tables->NextLptSlot;
 }
 
 // Only PORT_COM and PORT_LPT select a table (negative kinds wrap to large).
@@ -75,9 +75,9 @@ static void SnapshotTable(PortSlotTables* tables, int16_t kind)
 
 void SnapshotBiosPorts(PortSlotTables* tables)
 {
-    for (PortSlot& slot : tables->g_ComSlots)
+    for (PortSlot& slot : tables->ComSlots)
         slot.preexisting = slot.irq = slot.ioBase = 0;
-    for (PortSlot& slot : tables->g_LptSlots)
+    for (PortSlot& slot : tables->LptSlots)
         slot.preexisting = slot.irq = slot.ioBase = 0;
     SnapshotTable(tables, PORT_COM);
     SnapshotTable(tables, PORT_LPT);
@@ -119,7 +119,7 @@ static int ClaimInTable(PortSlot* slots, int16_t count, uint16_t base, uint16_t 
 // position after it that port's second block, with its ECR.
 static int IsParallelBasePosition(const FuncResources* res, int16_t k)
 {
-    for (int16_t n = 0; n < res->g_ParallelCount; n++) {
+    for (int16_t n = 0; n < res->ParallelCount; n++) {
         if (PortPosition(res, PORT_LPT, n) == k)
             return 1;
     }
@@ -128,17 +128,17 @@ static int IsParallelBasePosition(const FuncResources* res, int16_t k)
 
 void ClaimBiosListedBases(const FuncResources* res, PortSlotTables* tables)
 {
-    if (!g_Options.g_OptAdd || !g_Options.g_OptRemap)
+    if (!g_Run.OptAdd || !g_Run.OptRemap)
         return;
     // Positions 0-3. An LPT entry is taken over only at a parallel port's
     // base, with the position after it as the port's second block: at any
     // other card base the mode step would write an ECR where the card has
     // none.
     for (int16_t k = 0; k < 4; k++) {
-        uint16_t base = res->g_IoBase[k];
-        if (!ClaimInTable(tables->g_ComSlots, COM_SLOT_COUNT, base, 0) &&
+        uint16_t base = res->IoBase[k];
+        if (!ClaimInTable(tables->ComSlots, COM_SLOT_COUNT, base, 0) &&
             IsParallelBasePosition(res, k))
-            ClaimInTable(tables->g_LptSlots, LPT_SLOT_COUNT, base, res->g_IoBase[k + 1]);
+            ClaimInTable(tables->LptSlots, LPT_SLOT_COUNT, base, res->IoBase[k + 1]);
     }
 }
 
@@ -159,7 +159,7 @@ void DeletePort(PortSlotTables* tables, int16_t kind, uint16_t base)
             continue;
         if (hasWord && PlatformReadBdaWord(offset) != base)
             continue;
-        if (g_Options.g_OptDelete && g_Options.g_OptVerbose)
+        if (g_Run.OptDelete && g_Run.OptVerbose)
             Print("    Deleting %s%d at  %03X\r\n", info.name, i + 1, base);
         slots[i].preexisting = 0;
         slots[i].ioBase = 0;

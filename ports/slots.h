@@ -30,10 +30,10 @@ struct PortSlot {
 // The COM and LPT slot tables of the run. Slots 1-4 of COM and 1-3 of LPT
 // mirror the BIOS data area's words; COM5-COM10 live here only.
 struct PortSlotTables {
-    PortSlot g_ComSlots[COM_SLOT_COUNT];
-    PortSlot g_LptSlots[LPT_SLOT_COUNT];
-    int16_t g_NextComSlot;  // where the search for a free slot goes on
-    int16_t g_NextLptSlot;
+    PortSlot ComSlots[COM_SLOT_COUNT];
+    PortSlot LptSlots[LPT_SLOT_COUNT];
+    int16_t NextComSlot;  // where the search for a free slot goes on
+    int16_t NextLptSlot;
 };
 
 extern const uint16_t g_LegacyComBase[LEGACY_COM_COUNT];
