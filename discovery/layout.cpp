@@ -24,7 +24,7 @@ const PortLayout g_PortLayouts[PORT_LAYOUT_COUNT] = {
 static const PortLayout* FindLayout(uint8_t countByte)
 {
     for (const PortLayout& layout : g_PortLayouts) {
-        if (layout.countByte == countByte)
+        if (layout.CountByte == countByte)
             return &layout;
     }
     return &g_PortLayouts[0];
@@ -32,10 +32,10 @@ static const PortLayout* FindLayout(uint8_t countByte)
 
 static void ApplyLayout(FuncResources* res, const PortLayout& layout)
 {
-    res->SerialCount = layout.serialCount;
-    res->ParallelCount = layout.parallelCount;
-    res->SerialBarStart = layout.serialBarStart;
-    res->ParallelBarStart = layout.parallelBarStart;
+    res->SerialCount = layout.SerialCount;
+    res->ParallelCount = layout.ParallelCount;
+    res->SerialBarStart = layout.SerialBarStart;
+    res->ParallelBarStart = layout.ParallelBarStart;
 }
 
 static void SplitSingleBar(FuncResources* res)

@@ -20,11 +20,11 @@ enum LayoutType {
 
 // Counts and positions of one layout the subsystem ID can announce.
 struct PortLayout {
-    uint8_t countByte;  // low byte of a LAYOUT_COUNTS_IN_LOW_BYTE subsystem ID
-    uint8_t serialCount;
-    uint8_t parallelCount;
-    uint8_t serialBarStart;
-    uint8_t parallelBarStart;
+    uint8_t CountByte;  // low byte of a LAYOUT_COUNTS_IN_LOW_BYTE subsystem ID
+    uint8_t SerialCount;
+    uint8_t ParallelCount;
+    uint8_t SerialBarStart;
+    uint8_t ParallelBarStart;
 };
 
 // Every valid count byte, the first one also standing for an invalid byte.

@@ -20,9 +20,9 @@ enum OptionAction {
 
 // Packed: 6 bytes a row instead of 8 (the pointer would align each row to 4).
 struct __attribute__((packed)) OptionWord {
-    const char* word;
-    uint8_t prefixOnly;  // 1: the word only has to begin with it
-    uint8_t action;
+    const char* Word;
+    uint8_t PrefixOnly;  // 1: the word only has to begin with it
+    uint8_t Action;
 };
 
 // Matched top to bottom; the first matching row acts.
@@ -66,12 +66,12 @@ static void LowerCaseInPlace(char* word)
 // at the end of the option word.
 static int WordMatches(const char* word, const OptionWord& option)
 {
-    const char* expected = option.word;
+    const char* expected = option.Word;
     for (; *expected; expected++, word++) {
         if (*word != *expected)
             return 0;
     }
-    return option.prefixOnly || *word == '\0';
+    return option.PrefixOnly || *word == '\0';
 }
 
 // The flag each action sets, by OptionAction (help sets none): a table is
@@ -103,7 +103,7 @@ static int16_t ExamineWord(PortSlotTables* tables, char* word)
     LowerCaseInPlace(word);
     for (const OptionWord& option : kOptionWords) {
         if (WordMatches(word, option))
-            return ApplyOption(tables, option.action, word);
+            return ApplyOption(tables, option.Action, word);
     }
     return EndWithUsage("Invalid Option\n");
 }

@@ -14,35 +14,35 @@
 
 static void PrintPortLine(const CardPort& port)
 {
-    if (port.kind == PORT_COM)
-        Print("    SerialPort%d at %03X %s", port.number, port.base, BaseSuffix(port.base));
+    if (port.Kind == PORT_COM)
+        Print("    SerialPort%d at %03X %s", port.Number, port.Base, BaseSuffix(port.Base));
     else
-        Print("    PrinterPort%d at %03X%s", port.number, port.base, BaseSuffix(port.base));
-    SelfTestPort(port.kind, port.base);
+        Print("    PrinterPort%d at %03X%s", port.Number, port.Base, BaseSuffix(port.Base));
+    SelfTestPort(port.Kind, port.Base);
 }
 
 static void EnterPort(PortSlotTables* tables, const CardPort& port, uint16_t irq)
 {
-    PortSlot* slots = KindSlots(tables, port.kind);
-    int16_t count = g_PortKinds[port.kind].slotCount;
-    int16_t* next = KindNextSlot(tables, port.kind);
+    PortSlot* slots = KindSlots(tables, port.Kind);
+    int16_t count = g_PortKinds[port.Kind].SlotCount;
+    int16_t* next = KindNextSlot(tables, port.Kind);
     for (int16_t i = 0; i < count; i++) {
-        if (slots[i].ioBase == port.base) {
-            slots[i].ecpBase = port.secondBase;
-            slots[i].preexisting = 0;
-            slots[i].irq = irq;
+        if (slots[i].IoBase == port.Base) {
+            slots[i].EcpBase = port.SecondBase;
+            slots[i].Preexisting = 0;
+            slots[i].Irq = irq;
             return;
         }
     }
     if (!g_Run.OptAdd)
         return;
-    NextFreeSlot(tables, port.kind);
+    NextFreeSlot(tables, port.Kind);
     if (*next >= count)
         return;
     PortSlot& slot = slots[*next];
-    slot.ioBase = port.base;
-    slot.ecpBase = port.secondBase;
-    slot.irq = irq;
+    slot.IoBase = port.Base;
+    slot.EcpBase = port.SecondBase;
+    slot.Irq = irq;
     (*next)++;
 }
 
@@ -62,7 +62,7 @@ void AddCardPorts(const FuncResources* res, PortSlotTables* tables)
 
 static void DeleteOnePort(const CardPort& port, PortSlotTables* tables)
 {
-    DeletePort(tables, port.kind, port.base);  // which clears bit 0 itself
+    DeletePort(tables, port.Kind, port.Base);  // which clears bit 0 itself
 }
 
 static void VisitIfPresent(const FuncResources* res, PortSlotTables* tables, CardPortAction action,

@@ -23,10 +23,10 @@
 
 // The card function whose BARs are written, and its configuration image.
 struct BarWriter {
-    uint8_t bus;
-    uint8_t device;
-    uint8_t function;
-    uint8_t* image;
+    uint8_t Bus;
+    uint8_t Device;
+    uint8_t Function;
+    uint8_t* Image;
 };
 
 #define MOVED_BARS_MAX 2  // a parallel port's two BARs; the swap's pair
@@ -39,8 +39,8 @@ struct BarWriter {
 // to the card; 1 when the card took both bytes.
 static int16_t WriteBar(const BarWriter& writer, uint16_t bar, uint16_t value)
 {
-    SetImageWord(writer.image, PciBarOffset(bar), value);
-    return PciWriteConfigBlock(writer.bus, writer.device, writer.function, writer.image,
+    SetImageWord(writer.Image, PciBarOffset(bar), value);
+    return PciWriteConfigBlock(writer.Bus, writer.Device, writer.Function, writer.Image,
                                PciBarOffset(bar), IO_BAR_WRITE_BYTES) == IO_BAR_WRITE_BYTES;
 }
 
@@ -54,7 +54,7 @@ static int16_t WriteBars(const BarWriter& writer, const uint16_t* bars, const ui
     uint16_t previous[MOVED_BARS_MAX];
     int16_t taken = 1;
     for (int16_t i = 0; i < count; i++) {
-        previous[i] = ImageWord(writer.image, PciBarOffset(bars[i]));
+        previous[i] = ImageWord(writer.Image, PciBarOffset(bars[i]));
         if (!WriteBar(writer, bars[i], values[i]))
             taken = 0;
     }
@@ -119,8 +119,8 @@ static int InUse(const FuncResources* res, const PortSlotTables* tables, int16_t
             return 1;
     }
     const PortSlot* slots = KindSlots(tables, kind);
-    for (int16_t i = 0; i < g_PortKinds[kind].slotCount; i++) {
-        if (slots[i].ioBase == base)
+    for (int16_t i = 0; i < g_PortKinds[kind].SlotCount; i++) {
+        if (slots[i].IoBase == base)
             return 1;
     }
     return 0;
@@ -142,8 +142,8 @@ static int IsInPlace(int16_t kind, uint16_t current, uint16_t fileBase)
     if (fileBase != USER_BASE_UNSET)
         return current == fileBase;
     const PortKindInfo& info = g_PortKinds[kind];
-    for (int16_t i = 0; i < info.legacyCount; i++) {
-        if (current == info.legacy[i])
+    for (int16_t i = 0; i < info.LegacyCount; i++) {
+        if (current == info.Legacy[i])
             return 1;
     }
     return 0;
@@ -157,7 +157,7 @@ static int16_t SlotNumber(const PortSlotTables* tables, int16_t kind, uint16_t w
     int16_t n = FindSlotByBase(tables, kind, wanted);
     if (n >= 0)
         return n;
-    while (*counter < g_PortKinds[kind].slotCount && !IsSlotFree(tables, kind, *counter))
+    while (*counter < g_PortKinds[kind].SlotCount && !IsSlotFree(tables, kind, *counter))
         (*counter)++;
     n = *counter;
     (*counter)++;
@@ -165,7 +165,7 @@ static int16_t SlotNumber(const PortSlotTables* tables, int16_t kind, uint16_t w
 }
 
 // Legacy index shown for the port: its slot, or under -unused the first
-// candidate nobody uses (legacyCount when none is free).
+// candidate nobody uses (LegacyCount when none is free).
 static int16_t LegacyIndex(const FuncResources* res, const PortSlotTables* tables, int16_t kind,
                            int16_t slot, uint16_t fileBase)
 {
@@ -173,8 +173,8 @@ static int16_t LegacyIndex(const FuncResources* res, const PortSlotTables* table
         return slot;
     const PortKindInfo& info = g_PortKinds[kind];
     int16_t t = 0;
-    for (; t < info.legacyCount; t++) {
-        uint16_t candidate = fileBase != USER_BASE_UNSET ? fileBase : info.legacy[t];
+    for (; t < info.LegacyCount; t++) {
+        uint16_t candidate = fileBase != USER_BASE_UNSET ? fileBase : info.Legacy[t];
         if (!InUse(res, tables, kind, candidate))
             break;
     }
@@ -188,8 +188,8 @@ enum RemapDecision {
 };
 
 struct RemapTarget {
-    uint16_t base;
-    int16_t legacyIndex;  // printed as the COM/LPT number less one
+    uint16_t Base;
+    int16_t LegacyIndex;  // printed as the COM/LPT number less one
 };
 
 // Decides where port number `port` (from 0) of a kind at position p goes.
@@ -204,14 +204,14 @@ static RemapDecision ChooseTarget(const FuncResources* res, const PortSlotTables
         return REMAP_LEAVE;
     int16_t n = SlotNumber(tables, kind, fileBase != USER_BASE_UNSET ? fileBase : current, counter);
     int16_t m = LegacyIndex(res, tables, kind, n, fileBase);
-    target->legacyIndex = m;
-    target->base = fileBase;
+    target->LegacyIndex = m;
+    target->Base = fileBase;
     if (fileBase == USER_BASE_UNSET) {
-        if (m >= info.legacyChosen || (info.stopWithoutSlot && n >= info.slotCount))
+        if (m >= info.LegacyChosen || (info.StopWithoutSlot && n >= info.SlotCount))
             return REMAP_STOP;
-        target->base = info.legacy[m];
+        target->Base = info.Legacy[m];
     }
-    if (m >= info.inUseCheckedFrom && InUse(res, tables, kind, target->base))
+    if (m >= info.InUseCheckedFrom && InUse(res, tables, kind, target->Base))
         return REMAP_LEAVE;
     return REMAP_MOVE;
 }
@@ -235,9 +235,9 @@ static int TargetReachesCard(const BarWriter& writer, int16_t kind, uint16_t bas
                              uint16_t secondBase)
 {
     if (kind == PORT_COM)
-        return PortsReachBus(writer.bus, base, (uint16_t)(base + UART_REGISTER_COUNT - 1));
-    return PortsReachBus(writer.bus, base, (uint16_t)(base + LPT_REGISTER_COUNT - 1)) &&
-           PortsReachBus(writer.bus, secondBase, (uint16_t)(secondBase + LPT_REGISTER_COUNT - 1));
+        return PortsReachBus(writer.Bus, base, (uint16_t)(base + UART_REGISTER_COUNT - 1));
+    return PortsReachBus(writer.Bus, base, (uint16_t)(base + LPT_REGISTER_COUNT - 1)) &&
+           PortsReachBus(writer.Bus, secondBase, (uint16_t)(secondBase + LPT_REGISTER_COUNT - 1));
 }
 
 // Moves port `port` (from 0) of a kind at position p to the target: the
@@ -249,28 +249,28 @@ static void MovePort(FuncResources* res, PortSlotTables* tables, const BarWriter
                      int16_t kind, int16_t port, int16_t p, const RemapTarget& target)
 {
     uint16_t bar = res->IoBarNum[p];
-    uint16_t secondBase = (uint16_t)(target.base + LPT_ECP_BLOCK_OFFSET);
+    uint16_t secondBase = (uint16_t)(target.Base + LPT_ECP_BLOCK_OFFSET);
     const uint16_t bars[] = {bar, (uint16_t)(bar + 1)};
-    const uint16_t values[] = {IoBarValueOf(target.base), IoBarValueOf(secondBase)};
+    const uint16_t values[] = {IoBarValueOf(target.Base), IoBarValueOf(secondBase)};
     const char* portWord = kind == PORT_COM ? "Serial" : "Parallel";
     const char* whyLeft = 0;
-    if (!TargetReachesCard(writer, kind, target.base, secondBase))
+    if (!TargetReachesCard(writer, kind, target.Base, secondBase))
         whyLeft = "its bridge does not pass";
     else if (!WriteBars(writer, bars, values, kind == PORT_COM ? 1 : MOVED_BARS_MAX))
         whyLeft = "the card did not take";
     if (whyLeft) {
         if (g_Run.OptVerbose)
             Print("    %sPort%0d left at 0x%04X: %s 0x%04X\n", portWord, port + 1, res->IoBase[p],
-                  whyLeft, target.base);
+                  whyLeft, target.Base);
         return;
     }
     DeletePort(tables, kind, res->IoBase[p]);
-    res->IoBase[p] = target.base;
+    res->IoBase[p] = target.Base;
     if (kind == PORT_LPT)
         res->IoBase[p + 1] = secondBase;
     if (g_Run.OptVerbose)
         Print("    %sPort%0d remapped to %s%0d at 0x%04X\n", portWord, port + 1,
-              g_PortKinds[kind].name, target.legacyIndex + 1, target.base);
+              g_PortKinds[kind].Name, target.LegacyIndex + 1, target.Base);
 }
 
 // How far the remap goes, by PortKind: ports looked at, and the first

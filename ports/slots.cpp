@@ -41,10 +41,10 @@ static int IsPortKind(int16_t kind)
     return (uint16_t)kind < PORT_KIND_COUNT;
 }
 
-// BIOS data area offset of a slot's word, for slots below info.bdaWords.
+// BIOS data area offset of a slot's word, for slots below info.BdaWords.
 static uint16_t BdaOffset(const PortKindInfo& info, int16_t index)
 {
-    return (uint16_t)(info.bdaOffset + 2 * index);
+    return (uint16_t)(info.BdaOffset + 2 * index);
 }
 
 #define FOUR_DIGIT_BASE 0x1000  // the first base printed with four hex digits
@@ -63,12 +63,12 @@ static void SnapshotTable(PortSlotTables* tables, int16_t kind)
 {
     const PortKindInfo& info = g_PortKinds[kind];
     PortSlot* slots = KindSlots(tables, kind);
-    for (int16_t i = 0; i < info.bdaWords; i++) {
+    for (int16_t i = 0; i < info.BdaWords; i++) {
         uint16_t word = PlatformReadBdaWord(BdaOffset(info, i));
         if (word != 0) {
-            slots[i].preexisting = 1;
-            slots[i].ioBase = word;
-            Print("%s%0d exists\r\n", info.name, i + 1);
+            slots[i].Preexisting = 1;
+            slots[i].IoBase = word;
+            Print("%s%0d exists\r\n", info.Name, i + 1);
         }
     }
 }
@@ -76,9 +76,9 @@ static void SnapshotTable(PortSlotTables* tables, int16_t kind)
 void SnapshotBiosPorts(PortSlotTables* tables)
 {
     for (PortSlot& slot : tables->ComSlots)
-        slot.preexisting = slot.irq = slot.ioBase = 0;
+        slot.Preexisting = slot.Irq = slot.IoBase = 0;
     for (PortSlot& slot : tables->LptSlots)
-        slot.preexisting = slot.irq = slot.ioBase = 0;
+        slot.Preexisting = slot.Irq = slot.IoBase = 0;
     SnapshotTable(tables, PORT_COM);
     SnapshotTable(tables, PORT_LPT);
 }
@@ -87,9 +87,9 @@ static void WriteBackTable(const PortSlotTables* tables, int16_t kind)
 {
     const PortKindInfo& info = g_PortKinds[kind];
     const PortSlot* slots = KindSlots(tables, kind);
-    for (int16_t i = 0; i < info.bdaWords; i++) {
-        if (!slots[i].preexisting)
-            PlatformWriteBdaWord(BdaOffset(info, i), slots[i].ioBase);
+    for (int16_t i = 0; i < info.BdaWords; i++) {
+        if (!slots[i].Preexisting)
+            PlatformWriteBdaWord(BdaOffset(info, i), slots[i].IoBase);
     }
 }
 
@@ -99,16 +99,16 @@ void WriteBackBiosPorts(const PortSlotTables* tables)
     WriteBackTable(tables, PORT_LPT);
 }
 
-// Sets ecpBase in every slot holding base, up to the first preexisting one,
+// Sets EcpBase in every slot holding base, up to the first preexisting one,
 // which is taken over; returns 1 when that happened.
 static int ClaimInTable(PortSlot* slots, int16_t count, uint16_t base, uint16_t ecpBase)
 {
     for (int16_t i = 0; i < count; i++) {
-        if (slots[i].ioBase != base)
+        if (slots[i].IoBase != base)
             continue;
-        slots[i].ecpBase = ecpBase;
-        if (slots[i].preexisting) {
-            slots[i].preexisting = 0;
+        slots[i].EcpBase = ecpBase;
+        if (slots[i].Preexisting) {
+            slots[i].Preexisting = 0;
             return 1;
         }
     }
@@ -152,17 +152,17 @@ void DeletePort(PortSlotTables* tables, int16_t kind, uint16_t base)
     const PortKindInfo& info = g_PortKinds[kind];
     PortSlot* slots = KindSlots(tables, kind);
     int16_t* next = KindNextSlot(tables, kind);
-    for (int16_t i = 0; i < info.slotCount; i++) {
-        int hasWord = i < info.bdaWords;
+    for (int16_t i = 0; i < info.SlotCount; i++) {
+        int hasWord = i < info.BdaWords;
         uint16_t offset = BdaOffset(info, i);
-        if (slots[i].ioBase != base)
+        if (slots[i].IoBase != base)
             continue;
         if (hasWord && PlatformReadBdaWord(offset) != base)
             continue;
         if (g_Run.OptDelete && g_Run.OptVerbose)
-            Print("    Deleting %s%d at  %03X\r\n", info.name, i + 1, base);
-        slots[i].preexisting = 0;
-        slots[i].ioBase = 0;
+            Print("    Deleting %s%d at  %03X\r\n", info.Name, i + 1, base);
+        slots[i].Preexisting = 0;
+        slots[i].IoBase = 0;
         if (hasWord)
             PlatformWriteBdaWord(offset, 0);
         if (*next > i)
@@ -179,9 +179,9 @@ int16_t NextFreeSlot(PortSlotTables* tables, int16_t kind)
     int16_t* next = KindNextSlot(tables, kind);
     if (*next < 0)
         *next = 0;
-    for (; *next < g_PortKinds[kind].slotCount; (*next)++) {
+    for (; *next < g_PortKinds[kind].SlotCount; (*next)++) {
         const PortSlot& slot = slots[*next];
-        if (!slot.preexisting && slot.ioBase == 0)
+        if (!slot.Preexisting && slot.IoBase == 0)
             return *next;
     }
     return -1;
@@ -189,9 +189,9 @@ int16_t NextFreeSlot(PortSlotTables* tables, int16_t kind)
 
 int16_t IsSlotFree(const PortSlotTables* tables, int16_t kind, int16_t index)
 {
-    if (!IsPortKind(kind) || index < 0 || index >= g_PortKinds[kind].slotCount)
+    if (!IsPortKind(kind) || index < 0 || index >= g_PortKinds[kind].SlotCount)
         return 0;
-    return KindSlots(tables, kind)[index].ioBase == 0;
+    return KindSlots(tables, kind)[index].IoBase == 0;
 }
 
 int16_t FindSlotByBase(const PortSlotTables* tables, int16_t kind, uint16_t base)
@@ -200,8 +200,8 @@ int16_t FindSlotByBase(const PortSlotTables* tables, int16_t kind, uint16_t base
     if (base == 0 || !IsPortKind(kind))
         return -1;
     const PortSlot* slots = KindSlots(tables, kind);
-    for (int16_t i = 0; i < g_PortKinds[kind].slotCount; i++) {
-        if (slots[i].ioBase == base)
+    for (int16_t i = 0; i < g_PortKinds[kind].SlotCount; i++) {
+        if (slots[i].IoBase == base)
             return i;
     }
     return -1;

@@ -16,7 +16,7 @@ std::string Requests()
 {
     std::string text;
     for (const PortSlot& slot : g_Run.Slots.LptSlots)
-        text += slot.modeRequested ? (char)('0' + slot.lptMode) : '-';
+        text += slot.ModeRequested ? (char)('0' + slot.LptMode) : '-';
     return text;
 }
 

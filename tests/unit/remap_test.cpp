@@ -124,7 +124,7 @@ TEST_F(RemapTest, ParallelPortMovesOnlyWhenBothBarsTakeTheirValues)
     EXPECT_EQ(g_Run.Func.IoBase[1], 0xE400);
     // The BIOS's LPT1 entry of the port is not deleted: the port stays.
     EXPECT_EQ(g_Fake.bda[4], 0xE000);
-    EXPECT_EQ(g_Run.Slots.LptSlots[0].ioBase, 0xE000);
+    EXPECT_EQ(g_Run.Slots.LptSlots[0].IoBase, 0xE000);
     const std::vector<std::pair<uint16_t, uint8_t>> expected = {
         {0x10, 0x79}, {0x11, 0x03}, {0x14, 0x79}, {0x15, 0x07},   // 0x378 and 0x778
         {0x10, 0x01}, {0x11, 0xE0}, {0x14, 0x01}, {0x15, 0xE4}};  // both written back

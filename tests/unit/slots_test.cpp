@@ -24,16 +24,16 @@ protected:
 
 TEST_F(SlotsTest, SnapshotListsComBeforeLptAndKeepsModeRequests)
 {
-    g_Run.Slots.LptSlots[1].modeRequested = 1;
-    g_Run.Slots.LptSlots[1].lptMode = 3;
-    g_Run.Slots.ComSlots[6].ioBase = 0x1234;  // nothing survives but the mode requests
+    g_Run.Slots.LptSlots[1].ModeRequested = 1;
+    g_Run.Slots.LptSlots[1].LptMode = 3;
+    g_Run.Slots.ComSlots[6].IoBase = 0x1234;  // nothing survives but the mode requests
     Bios(0x3F8, 0, 0x3E8, 0, 0x378);
     EXPECT_EQ(FakeOutput(), "COM1 exists\r\nCOM3 exists\r\nLPT1 exists\r\n");
-    EXPECT_EQ(g_Run.Slots.ComSlots[0].preexisting, 1);
-    EXPECT_EQ(g_Run.Slots.ComSlots[2].ioBase, 0x3E8);
-    EXPECT_EQ(g_Run.Slots.ComSlots[6].ioBase, 0);
-    EXPECT_EQ(g_Run.Slots.LptSlots[1].modeRequested, 1);
-    EXPECT_EQ(g_Run.Slots.LptSlots[1].lptMode, 3);
+    EXPECT_EQ(g_Run.Slots.ComSlots[0].Preexisting, 1);
+    EXPECT_EQ(g_Run.Slots.ComSlots[2].IoBase, 0x3E8);
+    EXPECT_EQ(g_Run.Slots.ComSlots[6].IoBase, 0);
+    EXPECT_EQ(g_Run.Slots.LptSlots[1].ModeRequested, 1);
+    EXPECT_EQ(g_Run.Slots.LptSlots[1].LptMode, 3);
     for (uint16_t offset : g_Fake.bdaOffsetsTouched)
         EXPECT_LE(offset, 0x0C);
 }
@@ -42,11 +42,11 @@ TEST_F(SlotsTest, NextFreeSlotWalksPastOccupiedSlotsToTheEnd)
 {
     Bios(0x3F8, 0, 0x3E8, 0, 0);
     EXPECT_EQ(NextFreeSlot(&g_Run.Slots, PORT_COM), 1);
-    g_Run.Slots.ComSlots[1].ioBase = 0x2F8;
+    g_Run.Slots.ComSlots[1].IoBase = 0x2F8;
     g_Run.Slots.NextComSlot = 2;
     for (int16_t expected = 3; expected < 10; expected++) {
         EXPECT_EQ(NextFreeSlot(&g_Run.Slots, PORT_COM), expected);
-        g_Run.Slots.ComSlots[expected].ioBase = 0x1000;
+        g_Run.Slots.ComSlots[expected].IoBase = 0x1000;
         g_Run.Slots.NextComSlot++;
     }
     EXPECT_EQ(NextFreeSlot(&g_Run.Slots, PORT_COM), -1);
@@ -75,10 +75,10 @@ TEST_F(SlotsTest, DeletePortNeedsTheBiosWordToMatch)
     g_Run.Slots.NextLptSlot = 3;
     g_Fake.bda[5] = 0x3BC;  // LPT2 word changed behind the slot's back
     DeletePort(&g_Run.Slots, PORT_LPT, 0x278);
-    EXPECT_EQ(g_Run.Slots.LptSlots[1].ioBase, 0x278);
+    EXPECT_EQ(g_Run.Slots.LptSlots[1].IoBase, 0x278);
     g_Fake.bda[5] = 0x278;
     DeletePort(&g_Run.Slots, PORT_LPT, 0x279);
-    EXPECT_EQ(g_Run.Slots.LptSlots[1].ioBase, 0);
+    EXPECT_EQ(g_Run.Slots.LptSlots[1].IoBase, 0);
     EXPECT_EQ(g_Fake.bda[5], 0);
     EXPECT_EQ(g_Run.Slots.NextLptSlot, 1);
     EXPECT_EQ(FakeOutput(), "LPT1 exists\r\nLPT2 exists\r\n");  // no -delete -verbose
@@ -99,12 +99,12 @@ TEST_F(SlotsTest, DeletePortPrintsOnlyUnderDeleteAndVerbose)
 
 TEST_F(SlotsTest, DeletePortFreesComSlotsWithoutBiosWordsWithoutTouchingTheBda)
 {
-    g_Run.Slots.ComSlots[6].ioBase = 0xD000;
-    g_Run.Slots.ComSlots[6].irq = 5;
+    g_Run.Slots.ComSlots[6].IoBase = 0xD000;
+    g_Run.Slots.ComSlots[6].Irq = 5;
     g_Run.Slots.NextComSlot = 10;
     g_Fake.bda[0x0E / 2] = 0xD000;  // the word a naive slot*2 offset would reach
     DeletePort(&g_Run.Slots, PORT_COM, 0xD000);
-    EXPECT_EQ(g_Run.Slots.ComSlots[6].ioBase, 0);
+    EXPECT_EQ(g_Run.Slots.ComSlots[6].IoBase, 0);
     EXPECT_EQ(g_Run.Slots.NextComSlot, 6);
     EXPECT_EQ(g_Fake.bda[0x0E / 2], 0xD000);
     for (uint16_t offset : g_Fake.bdaOffsetsTouched)
@@ -127,11 +127,11 @@ TEST_F(SlotsTest, ClaimTakesOverBiosListedCardBasesOnlyUnderAddRemap)
             g_Run.Func.ParallelBarStart = 1;
             ClaimBiosListedBases(&g_Run.Func, &g_Run.Slots);
             bool claimed = add && remap;
-            EXPECT_EQ(g_Run.Slots.ComSlots[3].preexisting, claimed ? 0 : 1);
-            EXPECT_EQ(g_Run.Slots.ComSlots[3].ioBase, 0x2E8);
-            EXPECT_EQ(g_Run.Slots.LptSlots[0].preexisting, claimed ? 0 : 1);
-            EXPECT_EQ(g_Run.Slots.LptSlots[0].ecpBase, claimed ? 0x778 : 0);
-            EXPECT_EQ(g_Run.Slots.ComSlots[0].preexisting, 1);
+            EXPECT_EQ(g_Run.Slots.ComSlots[3].Preexisting, claimed ? 0 : 1);
+            EXPECT_EQ(g_Run.Slots.ComSlots[3].IoBase, 0x2E8);
+            EXPECT_EQ(g_Run.Slots.LptSlots[0].Preexisting, claimed ? 0 : 1);
+            EXPECT_EQ(g_Run.Slots.LptSlots[0].EcpBase, claimed ? 0x778 : 0);
+            EXPECT_EQ(g_Run.Slots.ComSlots[0].Preexisting, 1);
         }
     }
 }
@@ -146,16 +146,16 @@ TEST_F(SlotsTest, ClaimLeavesLptEntryAtSerialPort)
     g_Run.Func.IoBase[1] = 0xE100;
     g_Run.Func.SerialCount = 1;
     ClaimBiosListedBases(&g_Run.Func, &g_Run.Slots);
-    EXPECT_EQ(g_Run.Slots.LptSlots[0].preexisting, 1);
-    EXPECT_EQ(g_Run.Slots.LptSlots[0].ecpBase, 0);
+    EXPECT_EQ(g_Run.Slots.LptSlots[0].Preexisting, 1);
+    EXPECT_EQ(g_Run.Slots.LptSlots[0].EcpBase, 0);
 }
 
 TEST_F(SlotsTest, WriteBackSkipsPreexistingSlotsAndClearsFreeOnes)
 {
     Bios(0x3F8, 0, 0, 0, 0x378);
     g_Fake.bda[1] = 0x1111;  // not the run's to keep: the slot is free and owned
-    g_Run.Slots.ComSlots[2].ioBase = 0x3E8;
-    g_Run.Slots.ComSlots[5].ioBase = 0xD000;
+    g_Run.Slots.ComSlots[2].IoBase = 0x3E8;
+    g_Run.Slots.ComSlots[5].IoBase = 0xD000;
     WriteBackBiosPorts(&g_Run.Slots);
     EXPECT_EQ(g_Fake.bda[0], 0x3F8);
     EXPECT_EQ(g_Fake.bda[1], 0);
