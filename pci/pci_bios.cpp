@@ -79,6 +79,34 @@ uint16_t PciWriteConfigBlock(uint8_t bus, uint8_t device, uint8_t function, cons
     return good;
 }
 
+// Configuration space is little-endian. On a little-endian machine (the PC,
+// and every host the simulator runs on so far) a field is a plain load or
+// store, which takes a fraction of the bytes the shifts take in 16-bit code.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+uint16_t ImageWord(const uint8_t* image, uint16_t offset)
+{
+    uint16_t value;
+    __builtin_memcpy(&value, image + offset, sizeof(value));
+    return value;
+}
+
+uint32_t ImageDword(const uint8_t* image, uint16_t offset)
+{
+    uint32_t value;
+    __builtin_memcpy(&value, image + offset, sizeof(value));
+    return value;
+}
+
+void SetImageWord(uint8_t* image, uint16_t offset, uint16_t value)
+{
+    __builtin_memcpy(image + offset, &value, sizeof(value));
+}
+
+void SetImageDword(uint8_t* image, uint16_t offset, uint32_t value)
+{
+    __builtin_memcpy(image + offset, &value, sizeof(value));
+}
+#else
 uint16_t ImageWord(const uint8_t* image, uint16_t offset)
 {
     return (uint16_t)(image[offset] | (image[offset + 1] << 8));
@@ -100,3 +128,4 @@ void SetImageDword(uint8_t* image, uint16_t offset, uint32_t value)
     for (uint16_t i = 0; i < 4; i++)
         image[offset + i] = (uint8_t)(value >> (8 * i));
 }
+#endif
