@@ -1,7 +1,5 @@
 #include "discovery/card_table.h"
 
-FuncIdentity g_FuncIdentity;
-
 static const char* const kVendorNames[] = {"Brenmark Semiconductor"};
 
 int16_t IsAcceptedCardFunction(uint16_t vendorId, uint16_t deviceId)

@@ -1,5 +1,5 @@
 // The card's identity, stated once: its vendor, the device IDs of its
-// functions and the vendor names; and the identity of the function at hand.
+// functions and the vendor names.
 #ifndef TARVOKIN_DISCOVERY_CARD_TABLE_H
 #define TARVOKIN_DISCOVERY_CARD_TABLE_H
 
@@ -10,18 +10,6 @@
 #define CARD_DEVICE_LAST 0x5105
 #define CARD_DEVICE_SKIPPED 0x5106     // passed over by the scan
 #define CARD_SUBSYSTEM_SKIPPED 0xDEAD  // with FIRST or LAST: passed over
-
-// FuncIdentity: the last function the scan examined; all ones (no
-// function) until the first.
-struct FuncIdentity {
-    uint16_t g_VendorId = 0xFFFF;
-    uint16_t g_DeviceId = 0xFFFF;
-    uint16_t g_SubVendorId = 0xFFFF;
-    uint16_t g_SubSystemId = 0xFFFF;
-    uint8_t g_RevisionId = 0xFF;
-};
-
-extern FuncIdentity g_FuncIdentity;
 
 // 1 for the card vendor's device IDs CARD_DEVICE_FIRST..CARD_DEVICE_LAST.
 int16_t IsAcceptedCardFunction(uint16_t vendorId, uint16_t deviceId);

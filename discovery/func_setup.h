@@ -13,27 +13,24 @@ struct PortSlotTables;
 #define BAR_COUNT PCI_BAR_COUNT
 
 // FuncResources: the card function being handled. A position is an index
-// into g_IoBase. The layout fields are written by DecodePortLayout
-// (layout.h): serial port k sits at position g_SerialBarStart + k, parallel
-// port k at g_ParallelBarStart + 2k (its base) and the position after it
+// into IoBase. The layout fields are written by DecodePortLayout
+// (layout.h): serial port k sits at position SerialBarStart + k, parallel
+// port k at ParallelBarStart + 2k (its base) and the position after it
 // (its second block, 0x400 above).
 struct FuncResources {
-    uint16_t g_FuncIrq;
-    int16_t g_IoBarCount;
+    uint16_t FuncIrq;
+    int16_t IoBarCount;
     // Accepted I/O bases with bit 0 cleared, as taken from the BARs; a port
     // moved to a custom file base holds that base as the file gives it (an
     // odd one stays odd in the output), so the steps after the remap clear
     // bit 0 where they compare or test a base (slots.h, self_test.h).
-    uint16_t g_IoBase[IO_BASE_ENTRIES];
-    uint16_t g_IoBarNum[BAR_COUNT];  // the BAR each base came from
-    int16_t g_SerialCount;
-    int16_t g_ParallelCount;
-    int16_t g_SerialBarStart;
-    int16_t g_ParallelBarStart;
+    uint16_t IoBase[IO_BASE_ENTRIES];
+    uint16_t IoBarNum[BAR_COUNT];  // the BAR each base came from
+    int16_t SerialCount;
+    int16_t ParallelCount;
+    int16_t SerialBarStart;
+    int16_t ParallelBarStart;
 };
-
-// Zeroes all of FuncResources, layout fields included.
-void ClearFuncResources(FuncResources* res);
 
 // imageComplete: every one of the image's 256 bytes was read. A function
 // read only in part gets no I/O base, so a byte that failed to read (and

@@ -24,7 +24,7 @@ const PortLayout g_PortLayouts[PORT_LAYOUT_COUNT] = {
 static const PortLayout* FindLayout(uint8_t countByte)
 {
     for (const PortLayout& layout : g_PortLayouts) {
-        if (layout.countByte == countByte)
+        if (layout.CountByte == countByte)
             return &layout;
     }
     return &g_PortLayouts[0];
@@ -32,23 +32,23 @@ static const PortLayout* FindLayout(uint8_t countByte)
 
 static void ApplyLayout(FuncResources* res, const PortLayout& layout)
 {
-    res->g_SerialCount = layout.serialCount;
-    res->g_ParallelCount = layout.parallelCount;
-    res->g_SerialBarStart = layout.serialBarStart;
-    res->g_ParallelBarStart = layout.parallelBarStart;
+    res->SerialCount = layout.SerialCount;
+    res->ParallelCount = layout.ParallelCount;
+    res->SerialBarStart = layout.SerialBarStart;
+    res->ParallelBarStart = layout.ParallelBarStart;
 }
 
 static void SplitSingleBar(FuncResources* res)
 {
     for (int16_t i = 1; i < IO_BASE_ENTRIES; i++)
-        res->g_IoBase[i] = (uint16_t)(res->g_IoBase[0] + IO_WINDOW_SIZE * i);
+        res->IoBase[i] = (uint16_t)(res->IoBase[0] + IO_WINDOW_SIZE * i);
 }
 
 void DecodePortLayout(FuncResources* res, uint16_t vendorId, uint16_t deviceId,
                       uint16_t subSystemId)
 {
-    res->g_SerialCount = res->g_ParallelCount = 0;
-    res->g_SerialBarStart = res->g_ParallelBarStart = 0;
+    res->SerialCount = res->ParallelCount = 0;
+    res->SerialBarStart = res->ParallelBarStart = 0;
     if (!IsAcceptedCardFunction(vendorId, deviceId))
         return;
     uint16_t type = subSystemId & LAYOUT_TYPE_MASK;
@@ -60,13 +60,13 @@ void DecodePortLayout(FuncResources* res, uint16_t vendorId, uint16_t deviceId,
     if (type == LAYOUT_ONE_SERIAL || type == LAYOUT_ONE_PARALLEL ||
         type == LAYOUT_COUNTS_IN_LOW_BYTE)
         ApplyLayout(res, *FindLayout(countByte));
-    if (res->g_IoBarCount == 1)
+    if (res->IoBarCount == 1)
         SplitSingleBar(res);
 }
 
 int16_t PortPosition(const FuncResources* res, int16_t kind, int16_t n)
 {
     if (kind == PORT_COM)
-        return (int16_t)(res->g_SerialBarStart + n);
-    return (int16_t)(res->g_ParallelBarStart + 2 * n);
+        return (int16_t)(res->SerialBarStart + n);
+    return (int16_t)(res->ParallelBarStart + 2 * n);
 }

@@ -20,11 +20,11 @@ enum LayoutType {
 
 // Counts and positions of one layout the subsystem ID can announce.
 struct PortLayout {
-    uint8_t countByte;  // low byte of a LAYOUT_COUNTS_IN_LOW_BYTE subsystem ID
-    uint8_t serialCount;
-    uint8_t parallelCount;
-    uint8_t serialBarStart;
-    uint8_t parallelBarStart;
+    uint8_t CountByte;  // low byte of a LAYOUT_COUNTS_IN_LOW_BYTE subsystem ID
+    uint8_t SerialCount;
+    uint8_t ParallelCount;
+    uint8_t SerialBarStart;
+    uint8_t ParallelBarStart;
 };
 
 // Every valid count byte, the first one also standing for an invalid byte.
@@ -36,7 +36,7 @@ extern const PortLayout g_PortLayouts[PORT_LAYOUT_COUNT];
 void DecodePortLayout(FuncResources* res, uint16_t vendorId, uint16_t deviceId,
                       uint16_t subSystemId);
 
-// Position in g_IoBase of port n (from 0) of a kind (PORT_COM, PORT_LPT):
+// Position in IoBase of port n (from 0) of a kind (PORT_COM, PORT_LPT):
 // the base; a parallel port's second block is at the position after it.
 int16_t PortPosition(const FuncResources* res, int16_t kind, int16_t n);
 

@@ -3,8 +3,7 @@
 #include "discovery/card_table.h"
 #include "discovery/func_setup.h"
 #include "textio/console.h"
-#include "driver/driver.h"
-#include "driver/options.h"
+#include "driver/run_state.h"
 #include "pci/pci_bios.h"
 #include "pci/pci_bios_call.h"
 #include "pci/pci_config_regs.h"
@@ -21,11 +20,11 @@ enum ScanStep {
 
 static void FillIdentity(const uint8_t* image)
 {
-    g_FuncIdentity.g_VendorId = ImageWord(image, PCI_CFG_VENDOR_ID);
-    g_FuncIdentity.g_DeviceId = ImageWord(image, PCI_CFG_DEVICE_ID);
-    g_FuncIdentity.g_SubVendorId = ImageWord(image, PCI_CFG_SUBSYSTEM_VENDOR_ID);
-    g_FuncIdentity.g_SubSystemId = ImageWord(image, PCI_CFG_SUBSYSTEM_ID);
-    g_FuncIdentity.g_RevisionId = image[PCI_CFG_REVISION_ID];
+    g_Run.VendorId = ImageWord(image, PCI_CFG_VENDOR_ID);
+    g_Run.DeviceId = ImageWord(image, PCI_CFG_DEVICE_ID);
+    g_Run.SubVendorId = ImageWord(image, PCI_CFG_SUBSYSTEM_VENDOR_ID);
+    g_Run.SubSystemId = ImageWord(image, PCI_CFG_SUBSYSTEM_ID);
+    g_Run.RevisionId = image[PCI_CFG_REVISION_ID];
 }
 
 // Card functions that are passed over without a word: the device ID after
@@ -33,33 +32,30 @@ static void FillIdentity(const uint8_t* image)
 // marks a function without ports.
 static int IsSkippedCardFunction()
 {
-    if (g_FuncIdentity.g_VendorId != CARD_VENDOR_ID)
+    if (g_Run.VendorId != CARD_VENDOR_ID)
         return 0;
-    return g_FuncIdentity.g_DeviceId == CARD_DEVICE_SKIPPED ||
-           (g_FuncIdentity.g_DeviceId == CARD_DEVICE_FIRST &&
-            g_FuncIdentity.g_SubSystemId == CARD_SUBSYSTEM_SKIPPED) ||
-           (g_FuncIdentity.g_DeviceId == CARD_DEVICE_LAST &&
-            g_FuncIdentity.g_SubSystemId == CARD_SUBSYSTEM_SKIPPED);
+    return g_Run.DeviceId == CARD_DEVICE_SKIPPED ||
+           (g_Run.DeviceId == CARD_DEVICE_FIRST && g_Run.SubSystemId == CARD_SUBSYSTEM_SKIPPED) ||
+           (g_Run.DeviceId == CARD_DEVICE_LAST && g_Run.SubSystemId == CARD_SUBSYSTEM_SKIPPED);
 }
 
 static void PrintIdentityLine(uint8_t bus, uint8_t device)
 {
     Print("\nFound %s pci device %04X (%04X%04X) Rev%02X on Bus%02X Slot%02X",
-          CardVendorName(g_FuncIdentity.g_SubVendorId), g_FuncIdentity.g_DeviceId,
-          g_FuncIdentity.g_SubSystemId, g_FuncIdentity.g_SubVendorId, g_FuncIdentity.g_RevisionId,
-          bus, device);
+          CardVendorName(g_Run.SubVendorId), g_Run.DeviceId, g_Run.SubSystemId, g_Run.SubVendorId,
+          g_Run.RevisionId, bus, device);
 }
 
 static void HandleCardFunction(FuncResources* res, PortSlotTables* tables, uint8_t bus,
                                uint8_t device, uint8_t function, PciConfigImage image,
                                int imageComplete)
 {
-    if (!g_Options.g_OptSilent)
+    if (!g_Run.OptSilent)
         PrintIdentityLine(bus, device);
     SetupCardFunction(res, tables, bus, device, function, image, imageComplete);
-    if (g_Options.g_OptAdd)
+    if (g_Run.OptAdd)
         WriteBackBiosPorts(tables);
-    g_FuncIndex++;
+    g_Run.FuncIndex++;
 }
 
 static ScanStep ExamineFunction(FuncResources* res, PortSlotTables* tables, uint8_t bus,
@@ -76,11 +72,11 @@ static ScanStep ExamineFunction(FuncResources* res, PortSlotTables* tables, uint
     if (good == 0)
         return NEXT_FUNCTION;
     FillIdentity(image);
-    if (g_FuncIdentity.g_VendorId == PCI_NO_VENDOR)
+    if (g_Run.VendorId == PCI_NO_VENDOR)
         return NEXT_DEVICE;
     if (IsSkippedCardFunction())
         return NEXT_FUNCTION;
-    if (!IsAcceptedCardFunction(g_FuncIdentity.g_VendorId, g_FuncIdentity.g_DeviceId))
+    if (!IsAcceptedCardFunction(g_Run.VendorId, g_Run.DeviceId))
         return NEXT_DEVICE;
     (*found)++;
     HandleCardFunction(res, tables, bus, device, function, image, good == PCI_CONFIG_SIZE);
@@ -91,11 +87,11 @@ static ScanStep ExamineFunction(FuncResources* res, PortSlotTables* tables, uint
 
 int16_t ScanPciBus(FuncResources* res, PortSlotTables* tables)
 {
-    static PciConfigImage image;
+    uint8_t* image = g_Run.ConfigImage;
     int16_t found = 0;
     Print("PCI Device Configurations...\r\n");
     // Bus 255 is never scanned: the 8-bit bus counter would wrap after it.
-    for (uint8_t bus = 0; bus <= g_PciBiosInfo.g_PciLastBus && bus != 255; bus++) {
+    for (uint8_t bus = 0; bus <= g_Run.PciLastBus && bus != 255; bus++) {
         for (uint8_t device = 0; device < PCI_DEVICE_COUNT; device++) {
             for (uint8_t function = 0; function < PCI_FUNCTION_COUNT; function++) {
                 if (ExamineFunction(res, tables, bus, device, function, image, &found) ==
@@ -106,7 +102,7 @@ int16_t ScanPciBus(FuncResources* res, PortSlotTables* tables)
     }
     if (found <= 0)
         Print("No Varnel pci devices found\r\n");
-    else if (!g_Options.g_OptSilent)
+    else if (!g_Run.OptSilent)
         Print("\nDetected %0d pci device(s).\r\n", found);
     return 0;
 }

@@ -3,11 +3,9 @@
 #include "discovery/layout.h"
 #include "textio/base_file.h"
 #include "textio/console.h"
-#include "driver/options.h"
+#include "driver/run_state.h"
 #include "hw/parallel_regs.h"
 #include "pci/pci_config_regs.h"
-
-CustomBases g_CustomBases;
 
 // The first base a file may give: the motherboard's own devices lie below.
 #define FILE_BASE_FIRST MOTHERBOARD_IO_END
@@ -16,8 +14,8 @@ CustomBases g_CustomBases;
 static uint16_t* RowItem(int16_t row, int16_t item)
 {
     if (item < USER_COM_BASES)
-        return &g_CustomBases.g_UserComBarAddr[row][item];
-    return &g_CustomBases.g_UserLptBarAddr[row][item - USER_COM_BASES];
+        return &g_Run.UserComBarAddr[row][item];
+    return &g_Run.UserLptBarAddr[row][item - USER_COM_BASES];
 }
 
 // The port's window must end within the 64 KiB I/O space; a parallel
@@ -36,18 +34,18 @@ static int IsUsableBase(int16_t item, uint16_t value)
 }
 
 // Prints why the file is not used (format takes the number at fault) and
-// clears g_OptFile.
+// clears OptFile.
 static void IgnoreFile(const char* format, uint16_t value)
 {
     Print(format, value);
-    g_Options.g_OptFile = 0;
+    g_Run.OptFile = 0;
 }
 
 // The file could not be opened or read (step: "opening", "reading").
 static void IgnoreFileAfter(const char* step)
 {
     Print("\nError %s vlconfig.cfg file. -f option ignored\n\n", step);
-    g_Options.g_OptFile = 0;
+    g_Run.OptFile = 0;
 }
 
 // Each number is checked before it is stored: the first that cannot be
@@ -72,7 +70,7 @@ void ReadCustomBaseFile()
 {
     if (!OpenBaseFile(BASE_FILE_NAME)) {
         IgnoreFileAfter("opening");
-        g_Options.g_OptRemap = 0;
+        g_Run.OptRemap = 0;
         return;
     }
     ReadAllRows();

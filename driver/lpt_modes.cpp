@@ -64,8 +64,8 @@ int16_t ParseLptModes(PortSlotTables* tables, const char* word)
         if (code < 0)
             return 0;
         for (int16_t slot = first; slot <= last; slot++) {
-            tables->g_LptSlots[slot].modeRequested = 1;
-            tables->g_LptSlots[slot].lptMode = (uint16_t)code;
+            tables->LptSlots[slot].ModeRequested = 1;
+            tables->LptSlots[slot].LptMode = (uint16_t)code;
         }
         p += WORD_LENGTH;
         if (*p == '\0')

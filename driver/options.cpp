@@ -1,10 +1,9 @@
 #include "driver/options.h"
+#include "driver/run_state.h"
 
 #include "textio/console.h"
 #include "driver/custom_base.h"
 #include "driver/lpt_modes.h"
-
-RunOptions g_Options;
 
 enum OptionAction {
     ACTION_ADD,
@@ -21,9 +20,9 @@ enum OptionAction {
 
 // Packed: 6 bytes a row instead of 8 (the pointer would align each row to 4).
 struct __attribute__((packed)) OptionWord {
-    const char* word;
-    uint8_t prefixOnly;  // 1: the word only has to begin with it
-    uint8_t action;
+    const char* Word;
+    uint8_t PrefixOnly;  // 1: the word only has to begin with it
+    uint8_t Action;
 };
 
 // Matched top to bottom; the first matching row acts.
@@ -67,21 +66,21 @@ static void LowerCaseInPlace(char* word)
 // at the end of the option word.
 static int WordMatches(const char* word, const OptionWord& option)
 {
-    const char* expected = option.word;
+    const char* expected = option.Word;
     for (; *expected; expected++, word++) {
         if (*word != *expected)
             return 0;
     }
-    return option.prefixOnly || *word == '\0';
+    return option.PrefixOnly || *word == '\0';
 }
 
 // The flag each action sets, by OptionAction (help sets none): a table is
 // smaller than a switch with a store in every case.
 static int16_t* const kActionFlag[] = {
-    &g_Options.g_OptAdd,     &g_Options.g_OptConfig, 0,
-    &g_Options.g_OptDelete,  &g_Options.g_OptRemap,  &g_Options.g_OptFile,
-    &g_Options.g_OptSilent,  &g_Options.g_OptTest,   &g_Options.g_OptUnused,
-    &g_Options.g_OptVerbose,
+    &g_Run.OptAdd,     &g_Run.OptConfig, 0,
+    &g_Run.OptDelete,  &g_Run.OptRemap,  &g_Run.OptFile,
+    &g_Run.OptSilent,  &g_Run.OptTest,   &g_Run.OptUnused,
+    &g_Run.OptVerbose,
 };
 static_assert(sizeof(kActionFlag) / sizeof(kActionFlag[0]) == ACTION_VERBOSE + 1,
               "a flag (or 0) for every action");
@@ -93,7 +92,7 @@ static int16_t ApplyOption(PortSlotTables* tables, uint8_t action, char* word)
         return EndWithUsage(0);
     *kActionFlag[action] = 1;
     if (action == ACTION_FILE)
-        g_Options.g_OptRemap = 1;
+        g_Run.OptRemap = 1;
     if (action == ACTION_CONFIG && !ParseLptModes(tables, word))
         return EndWithUsage("Invalid Config Option Parameters\n");
     return 1;
@@ -104,7 +103,7 @@ static int16_t ExamineWord(PortSlotTables* tables, char* word)
     LowerCaseInPlace(word);
     for (const OptionWord& option : kOptionWords) {
         if (WordMatches(word, option))
-            return ApplyOption(tables, option.action, word);
+            return ApplyOption(tables, option.Action, word);
     }
     return EndWithUsage("Invalid Option\n");
 }
@@ -112,26 +111,25 @@ static int16_t ExamineWord(PortSlotTables* tables, char* word)
 // Returns 0 when a failed check ended the run with the usage text.
 static int16_t CheckCombination()
 {
-    if (g_Options.g_OptDelete) {
-        if (g_Options.g_OptAdd)
+    if (g_Run.OptDelete) {
+        if (g_Run.OptAdd)
             return EndInconsistent("-add -delete");
-        if (g_Options.g_OptRemap)
+        if (g_Run.OptRemap)
             return EndInconsistent("-remap -delete");
-        if (g_Options.g_OptUnused)
+        if (g_Run.OptUnused)
             return EndInconsistent("-unused -delete");
     }
-    if (g_Options.g_OptRemap && !g_Options.g_OptAdd)
+    if (g_Run.OptRemap && !g_Run.OptAdd)
         return EndWithUsage("Remap needs -add option.\nUse : Tarvokin -add -remap\n");
-    if (g_Options.g_OptFile)
+    if (g_Run.OptFile)
         ReadCustomBaseFile();
-    if (g_Options.g_OptUnused &&
-        (!g_Options.g_OptAdd || (!g_Options.g_OptRemap && !g_Options.g_OptFile)))
+    if (g_Run.OptUnused && (!g_Run.OptAdd || (!g_Run.OptRemap && !g_Run.OptFile)))
         return EndWithUsage("RemapUnused needs -add -remap options.\n"
                             "Use : Tarvokin -add -remap -unused\n");
-    if (g_Options.g_OptTest && g_Options.g_OptSilent)
+    if (g_Run.OptTest && g_Run.OptSilent)
         return EndInconsistent("-test -silent");
-    if (g_Options.g_OptSilent)
-        g_Options.g_OptVerbose = 0;
+    if (g_Run.OptSilent)
+        g_Run.OptVerbose = 0;
     return 1;
 }
 
@@ -171,7 +169,7 @@ void PrintUsage(const char* message)
     if (!message)
         Print("By default, Tarvokin displays COM/LPT ports.\n");
     Print("%s", kUsageOptions);
-    if (g_Options.g_OptVerbose)
+    if (g_Run.OptVerbose)
         Print("   -v[erbose] = Verbose\n");
     Print("%s", kUsageConfig);
 }

@@ -148,7 +148,7 @@ uint16_t Subsystem(uint8_t selector, uint16_t raw)
     case 1: return LAYOUT_ONE_PARALLEL | (raw & ~LAYOUT_TYPE_MASK);
     case 6: return kSkippedSubsystem;
     case kRawSubsystem: return raw;
-    default: return LAYOUT_COUNTS_IN_LOW_BYTE | g_PortLayouts[raw % PORT_LAYOUT_COUNT].countByte;
+    default: return LAYOUT_COUNTS_IN_LOW_BYTE | g_PortLayouts[raw % PORT_LAYOUT_COUNT].CountByte;
     }
 }
 

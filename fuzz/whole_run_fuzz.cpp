@@ -6,14 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "discovery/card_table.h"
 #include "driver/custom_base.h"
-#include "driver/driver.h"
-#include "driver/options.h"
 #include "hw/uart_regs.h"
 #include "fuzz/private_folder.h"
 #include "fuzz/whole_run_case.h"
-#include "pci/pci_bios.h"
 #include "ports/bda_layout.h"
 #include "sim/card_layout.h"
 #include "sim/run_invariants.h"
@@ -21,17 +17,6 @@
 namespace {
 
 constexpr const char* kBaseFileName = BASE_FILE_NAME;
-
-// The run-wide tables a DOS run starts with (zero), before every run.
-void ResetCore()
-{
-    ClearRunTables();
-    g_Options = {};
-    g_FuncIndex = 0;
-    g_PciBiosInfo = {};
-    g_FuncIdentity = {};
-    g_CustomBases = {};
-}
 
 void PlaceBaseFile(const std::optional<std::string>& content)
 {
@@ -62,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::WholeRunCase c = fuzz::DecodeWholeRun(data, size);
     PlaceBaseFile(c.base_file);
-    ResetCore();
     const sim::Machine before = c.machine;
     const int status = sim::RunInstaller(c.machine, c.words) & 0xFF;
     const std::vector<std::string> violations =

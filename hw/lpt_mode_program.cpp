@@ -2,7 +2,7 @@
 
 #include "textio/console.h"
 #include "driver/lpt_modes.h"
-#include "driver/options.h"
+#include "driver/run_state.h"
 #include "hw/parallel_regs.h"
 #include "hw/port_io.h"
 #include "ports/slots.h"
@@ -19,35 +19,35 @@ static const uint8_t kEcrModeValue[LPT_MODE_COUNT] = {
 // Returns 1 when the mode was written.
 static int WriteMode(const PortSlot& slot)
 {
-    uint16_t ecr = (uint16_t)(slot.ecpBase + ECR_OFFSET);
-    if (ReadPortByte(ecr) != ECR_EXPECTED || slot.lptMode >= LPT_MODE_COUNT)
+    uint16_t ecr = (uint16_t)(slot.EcpBase + ECR_OFFSET);
+    if (ReadPortByte(ecr) != ECR_EXPECTED || slot.LptMode >= LPT_MODE_COUNT)
         return 0;
     WritePortByte(ecr, ECR_VALUE_CONFIGURATION);
-    WritePortByte(ecr, kEcrModeValue[slot.lptMode]);
+    WritePortByte(ecr, kEcrModeValue[slot.LptMode]);
     return 1;
 }
 
 static void ProgramSlot(int16_t index, PortSlot& slot)
 {
-    if (!slot.modeRequested)
+    if (!slot.ModeRequested)
         return;
-    if (slot.ioBase == 0 || slot.preexisting || slot.ecpBase == 0) {
-        slot.modeRequested = 0;
+    if (slot.IoBase == 0 || slot.Preexisting || slot.EcpBase == 0) {
+        slot.ModeRequested = 0;
         return;
     }
     if (!WriteMode(slot))
-        slot.modeRequested = 0;
-    if (!g_Options.g_OptVerbose)
+        slot.ModeRequested = 0;
+    if (!g_Run.OptVerbose)
         return;
-    if (slot.modeRequested)
+    if (slot.ModeRequested)
         Print("Config: set LPT%d mode successful\r\n", index + 1);
     else
-        Print("Config: set LPT%d mode failed (%04x,%04x)\r\n", index + 1, slot.ioBase,
-              slot.ecpBase);
+        Print("Config: set LPT%d mode failed (%04x,%04x)\r\n", index + 1, slot.IoBase,
+              slot.EcpBase);
 }
 
 void ProgramLptModes(PortSlotTables* tables)
 {
     for (int16_t k = 0; k < LPT_SLOT_COUNT; k++)
-        ProgramSlot(k, tables->g_LptSlots[k]);
+        ProgramSlot(k, tables->LptSlots[k]);
 }

@@ -5,7 +5,7 @@
 struct PortSlotTables;
 
 // Writes each requested mode into the ECR of the card parallel port in that
-// LPT slot; leaves modeRequested set only where the mode was written.
+// LPT slot; leaves ModeRequested set only where the mode was written.
 void ProgramLptModes(PortSlotTables* tables);
 
 #endif

@@ -1,7 +1,7 @@
 #include "hw/self_test.h"
 
 #include "textio/console.h"
-#include "driver/options.h"
+#include "driver/run_state.h"
 #include "hw/parallel_regs.h"
 #include "hw/port_io.h"
 #include "hw/uart_regs.h"
@@ -20,8 +20,8 @@ static const char kCdRtsFailed[] = "CD-RTS";
 static const char kPassed[] = " PASSED.";
 
 struct RegisterWrite {
-    uint8_t reg;
-    uint8_t value;
+    uint8_t Reg;
+    uint8_t Value;
 };
 
 // 57,600 bit/s, 8N1, FIFOs on and cleared, modem lines off.
@@ -34,20 +34,20 @@ static const RegisterWrite kUartInit[] = {
     {UART_MODEM_CONTROL, MCR_LINES_OFF},
 };
 
-// One modem-line check: this status bit must read expectSet; otherwise the
-// test fails with failure. Packed, as ModemPhase: the table takes 52 bytes
+// One modem-line check: this status bit must read ExpectSet; otherwise the
+// test fails with Failure. Packed, as ModemPhase: the table takes 52 bytes
 // instead of 80.
 struct __attribute__((packed)) ModemLineCheck {
-    uint8_t statusBit;
-    uint8_t expectSet;
-    const char* failure;
+    uint8_t StatusBit;
+    uint8_t ExpectSet;
+    const char* Failure;
 };
 
 // The phases write the modem control register once and read the status
 // once; the second check of a phase reuses that read.
 struct __attribute__((packed)) ModemPhase {
-    uint8_t control;
-    ModemLineCheck checks[2];
+    uint8_t Control;
+    ModemLineCheck Checks[2];
 };
 
 static const ModemPhase kModemPhases[] = {
@@ -60,7 +60,7 @@ static const ModemPhase kModemPhases[] = {
 static void InitUart(uint16_t base)
 {
     for (const RegisterWrite& write : kUartInit)
-        WritePortByte((uint16_t)(base + write.reg), write.value);
+        WritePortByte((uint16_t)(base + write.Reg), write.Value);
     ReadPortByte((uint16_t)(base + UART_LINE_STATUS));
     ReadPortByte((uint16_t)(base + UART_MODEM_STATUS));
 }
@@ -109,11 +109,11 @@ static int DataLoopbackPasses(uint16_t base)
 static const char* ModemLinesFailure(uint16_t base)
 {
     for (const ModemPhase& phase : kModemPhases) {
-        WritePortByte((uint16_t)(base + UART_MODEM_CONTROL), phase.control);
+        WritePortByte((uint16_t)(base + UART_MODEM_CONTROL), phase.Control);
         uint8_t status = ReadPortByte((uint16_t)(base + UART_MODEM_STATUS));
-        for (const ModemLineCheck& check : phase.checks) {
-            if (((status & check.statusBit) != 0) != check.expectSet)
-                return check.failure;
+        for (const ModemLineCheck& check : phase.Checks) {
+            if (((status & check.StatusBit) != 0) != check.ExpectSet)
+                return check.Failure;
         }
     }
     return 0;
@@ -144,7 +144,7 @@ static const char* ParallelVerdict(uint16_t base)
 void SelfTestPort(int16_t kind, uint16_t base)
 {
     base = IoBaseOf(base);
-    if (!g_Options.g_OptTest || base == 0)
+    if (!g_Run.OptTest || base == 0)
         return;
     Print(" : TEST RESULTS");
     if (kind == PORT_COM) {

@@ -1,9 +1,8 @@
 #include "pci/pci_bios.h"
+#include "driver/run_state.h"
 
 #include "pci/pci_bios_call.h"
 #include "platform/platform.h"
-
-PciBiosInfo g_PciBiosInfo;
 
 uint8_t PciBiosPresent()
 {
@@ -12,7 +11,7 @@ uint8_t PciBiosPresent()
     PlatformPciBios(&regs);
     if (regs.carry || regs.dx != PCI_SIGNATURE_LOW || PciResultAh(&regs) != PCI_SUCCESSFUL)
         return 0;
-    g_PciBiosInfo.g_PciLastBus = (uint8_t)regs.cx;
+    g_Run.PciLastBus = (uint8_t)regs.cx;
     return 1;
 }
 
@@ -52,7 +51,7 @@ uint16_t PciReadConfigBlock(uint8_t bus, uint8_t device, uint8_t function, uint8
     uint16_t address =
         PciFunctionAddress(bus, device & PCI_DEVICE_MASK, function & PCI_FUNCTION_MASK);
     uint16_t end = (uint16_t)(start + count);
-    if (bus > g_PciBiosInfo.g_PciLastBus || end <= start)
+    if (bus > g_Run.PciLastBus || end <= start)
         return 0;
     uint16_t good = 0;
     for (uint16_t reg = start; reg < end; reg++)
@@ -65,7 +64,7 @@ uint16_t PciWriteConfigBlock(uint8_t bus, uint8_t device, uint8_t function, cons
 {
     uint16_t address = PciFunctionAddress(bus, device, function);
     uint16_t end = (uint16_t)(start + count);
-    if (bus > g_PciBiosInfo.g_PciLastBus || end <= start)
+    if (bus > g_Run.PciLastBus || end <= start)
         return 0;
     uint16_t good = 0;
     for (uint16_t reg = start; reg < end; reg++) {

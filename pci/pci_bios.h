@@ -4,13 +4,6 @@
 
 #include <stdint.h>
 
-// PciBiosInfo: what the presence check learned that the scan uses.
-struct PciBiosInfo {
-    uint8_t g_PciLastBus;
-};
-
-extern PciBiosInfo g_PciBiosInfo;
-
 // One function's configuration space, byte k = configuration offset k.
 typedef uint8_t PciConfigImage[256];
 

@@ -3,7 +3,7 @@
 #include "discovery/func_setup.h"
 #include "discovery/layout.h"
 #include "textio/console.h"
-#include "driver/options.h"
+#include "driver/run_state.h"
 #include "hw/self_test.h"
 #include "pci/pci_config_regs.h"
 #include "ports/slots.h"
@@ -14,44 +14,44 @@
 
 static void PrintPortLine(const CardPort& port)
 {
-    if (port.kind == PORT_COM)
-        Print("    SerialPort%d at %03X %s", port.number, port.base, BaseSuffix(port.base));
+    if (port.Kind == PORT_COM)
+        Print("    SerialPort%d at %03X %s", port.Number, port.Base, BaseSuffix(port.Base));
     else
-        Print("    PrinterPort%d at %03X%s", port.number, port.base, BaseSuffix(port.base));
-    SelfTestPort(port.kind, port.base);
+        Print("    PrinterPort%d at %03X%s", port.Number, port.Base, BaseSuffix(port.Base));
+    SelfTestPort(port.Kind, port.Base);
 }
 
 static void EnterPort(PortSlotTables* tables, const CardPort& port, uint16_t irq)
 {
-    PortSlot* slots = KindSlots(tables, port.kind);
-    int16_t count = g_PortKinds[port.kind].slotCount;
-    int16_t* next = KindNextSlot(tables, port.kind);
+    PortSlot* slots = KindSlots(tables, port.Kind);
+    int16_t count = g_PortKinds[port.Kind].SlotCount;
+    int16_t* next = KindNextSlot(tables, port.Kind);
     for (int16_t i = 0; i < count; i++) {
-        if (slots[i].ioBase == port.base) {
-            slots[i].ecpBase = port.secondBase;
-            slots[i].preexisting = 0;
-            slots[i].irq = irq;
+        if (slots[i].IoBase == port.Base) {
+            slots[i].EcpBase = port.SecondBase;
+            slots[i].Preexisting = 0;
+            slots[i].Irq = irq;
             return;
         }
     }
-    if (!g_Options.g_OptAdd)
+    if (!g_Run.OptAdd)
         return;
-    NextFreeSlot(tables, port.kind);
+    NextFreeSlot(tables, port.Kind);
     if (*next >= count)
         return;
     PortSlot& slot = slots[*next];
-    slot.ioBase = port.base;
-    slot.ecpBase = port.secondBase;
-    slot.irq = irq;
+    slot.IoBase = port.Base;
+    slot.EcpBase = port.SecondBase;
+    slot.Irq = irq;
     (*next)++;
 }
 
 static void AddOnePort(const CardPort& port, const FuncResources* res, PortSlotTables* tables)
 {
-    if (!g_Options.g_OptSilent)
+    if (!g_Run.OptSilent)
         PrintPortLine(port);
-    EnterPort(tables, port, res->g_FuncIrq);
-    if (!g_Options.g_OptSilent)
+    EnterPort(tables, port, res->FuncIrq);
+    if (!g_Run.OptSilent)
         Print("\r\n");
 }
 
@@ -62,7 +62,7 @@ void AddCardPorts(const FuncResources* res, PortSlotTables* tables)
 
 static void DeleteOnePort(const CardPort& port, PortSlotTables* tables)
 {
-    DeletePort(tables, port.kind, port.base);  // which clears bit 0 itself
+    DeletePort(tables, port.Kind, port.Base);  // which clears bit 0 itself
 }
 
 static void VisitIfPresent(const FuncResources* res, PortSlotTables* tables, CardPortAction action,
@@ -79,16 +79,16 @@ static void VisitIfPresent(const FuncResources* res, PortSlotTables* tables, Car
 
 void WalkCardPorts(const FuncResources* res, PortSlotTables* tables, CardPortAction action)
 {
-    for (int16_t i = 0; i < res->g_SerialCount; i++) {
-        uint16_t base = res->g_IoBase[PortPosition(res, PORT_COM, i)];
+    for (int16_t i = 0; i < res->SerialCount; i++) {
+        uint16_t base = res->IoBase[PortPosition(res, PORT_COM, i)];
         VisitIfPresent(res, tables, action, PORT_COM, i, base, 0);
     }
-    for (int16_t j = 0; j < res->g_ParallelCount; j++) {
+    for (int16_t j = 0; j < res->ParallelCount; j++) {
         int16_t k = PortPosition(res, PORT_LPT, j);
         if (k > LAST_PARALLEL_POSITION)
             break;
-        VisitIfPresent(res, tables, action, PORT_LPT, j, res->g_IoBase[k],
-                       IoBaseOf(res->g_IoBase[k + 1]));
+        VisitIfPresent(res, tables, action, PORT_LPT, j, res->IoBase[k],
+                       IoBaseOf(res->IoBase[k + 1]));
     }
 }
 

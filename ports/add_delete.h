@@ -10,10 +10,10 @@
 
 // One port of the current card function as the port walk finds it.
 struct CardPort {
-    int16_t kind;         // PORT_COM or PORT_LPT
-    int16_t number;       // 1-based among the function's ports of that kind
-    uint16_t base;        // never 0: ports without a base are skipped
-    uint16_t secondBase;  // parallel: the ECP block's base, bit 0 cleared
+    int16_t Kind;         // PORT_COM or PORT_LPT
+    int16_t Number;       // 1-based among the function's ports of that kind
+    uint16_t Base;        // never 0: ports without a base are skipped
+    uint16_t SecondBase;  // parallel: the ECP block's base, bit 0 cleared
 };
 
 // What the port walk does with each port.

@@ -2,7 +2,7 @@
 
 #include "textio/console.h"
 #include "driver/lpt_modes.h"
-#include "driver/options.h"
+#include "driver/run_state.h"
 #include "ports/slots.h"
 
 static const char kSeparator[] = "==========================\r\n";
@@ -17,13 +17,13 @@ static const char* ModeName(uint16_t mode)
 
 static const char* Label(const PortSlot& slot)
 {
-    return g_Options.g_OptAdd && !slot.preexisting ? "added" : "exists";
+    return g_Run.OptAdd && !slot.Preexisting ? "added" : "exists";
 }
 
 static void PrintIrqPiece(const PortSlot& slot)
 {
-    if (slot.irq != 0)
-        Print(" (IRQ %d)", slot.irq);
+    if (slot.Irq != 0)
+        Print(" (IRQ %d)", slot.Irq);
 }
 
 // The slots with a BIOS data area word are listed from that word, the
@@ -33,17 +33,17 @@ static int16_t ReportKind(const PortSlotTables* tables, int16_t kind)
     const PortKindInfo& info = g_PortKinds[kind];
     const PortSlot* slots = KindSlots(tables, kind);
     int16_t listed = 0;
-    for (int16_t i = 0; i < info.slotCount; i++) {
+    for (int16_t i = 0; i < info.SlotCount; i++) {
         const PortSlot& slot = slots[i];
-        uint16_t base = i < info.bdaWords ? BdaSlotWord(kind, i) : slot.ioBase;
+        uint16_t base = i < info.BdaWords ? BdaSlotWord(kind, i) : slot.IoBase;
         if (base == 0)
             continue;
         listed++;
-        Print("%s%d %s at %3X%s", info.name, i + 1, Label(slot), base, BaseSuffix(base));
-        if (!slot.preexisting) {
+        Print("%s%d %s at %3X%s", info.Name, i + 1, Label(slot), base, BaseSuffix(base));
+        if (!slot.Preexisting) {
             PrintIrqPiece(slot);
-            if (kind == PORT_LPT && slot.modeRequested)
-                Print(" %s", ModeName(slot.lptMode));
+            if (kind == PORT_LPT && slot.ModeRequested)
+                Print(" %s", ModeName(slot.LptMode));
         }
         Print("\r\n");
     }
@@ -52,7 +52,7 @@ static int16_t ReportKind(const PortSlotTables* tables, int16_t kind)
 
 int16_t ReportPorts(const PortSlotTables* tables)
 {
-    if (g_Options.g_OptSilent)
+    if (g_Run.OptSilent)
         return 0;
     Print(kSeparator);
     int16_t listed = ReportKind(tables, PORT_COM);

@@ -3,7 +3,7 @@
 #include "discovery/func_setup.h"
 #include "discovery/layout.h"
 #include "textio/console.h"
-#include "driver/options.h"
+#include "driver/run_state.h"
 #include "pci/pci_config_regs.h"
 #include "platform/platform.h"
 
@@ -22,17 +22,17 @@ const PortKindInfo g_PortKinds[PORT_KIND_COUNT] = {
 
 PortSlot* KindSlots(PortSlotTables* tables, int16_t kind)
 {
-    return kind == PORT_COM ? tables->g_ComSlots : tables->g_LptSlots;
+    return kind == PORT_COM ? tables->ComSlots : tables->LptSlots;
 }
 
 const PortSlot* KindSlots(const PortSlotTables* tables, int16_t kind)
 {
-    return kind == PORT_COM ? tables->g_ComSlots : tables->g_LptSlots;
+    return kind == PORT_COM ? tables->ComSlots : tables->LptSlots;
 }
 
 int16_t* KindNextSlot(PortSlotTables* tables, int16_t kind)
 {
-    return kind == PORT_COM ? &tables->g_NextComSlot : &tables->g_NextLptSlot;
+    return kind == PORT_COM ? &tables->NextComSlot : &tables->NextLptSlot;
 }
 
 // Only PORT_COM and PORT_LPT select a table (negative kinds wrap to large).
@@ -41,10 +41,10 @@ static int IsPortKind(int16_t kind)
     return (uint16_t)kind < PORT_KIND_COUNT;
 }
 
-// BIOS data area offset of a slot's word, for slots below info.bdaWords.
+// BIOS data area offset of a slot's word, for slots below info.BdaWords.
 static uint16_t BdaOffset(const PortKindInfo& info, int16_t index)
 {
-    return (uint16_t)(info.bdaOffset + 2 * index);
+    return (uint16_t)(info.BdaOffset + 2 * index);
 }
 
 #define FOUR_DIGIT_BASE 0x1000  // the first base printed with four hex digits
@@ -63,22 +63,22 @@ static void SnapshotTable(PortSlotTables* tables, int16_t kind)
 {
     const PortKindInfo& info = g_PortKinds[kind];
     PortSlot* slots = KindSlots(tables, kind);
-    for (int16_t i = 0; i < info.bdaWords; i++) {
+    for (int16_t i = 0; i < info.BdaWords; i++) {
         uint16_t word = PlatformReadBdaWord(BdaOffset(info, i));
         if (word != 0) {
-            slots[i].preexisting = 1;
-            slots[i].ioBase = word;
-            Print("%s%0d exists\r\n", info.name, i + 1);
+            slots[i].Preexisting = 1;
+            slots[i].IoBase = word;
+            Print("%s%0d exists\r\n", info.Name, i + 1);
         }
     }
 }
 
 void SnapshotBiosPorts(PortSlotTables* tables)
 {
-    for (PortSlot& slot : tables->g_ComSlots)
-        slot.preexisting = slot.irq = slot.ioBase = 0;
-    for (PortSlot& slot : tables->g_LptSlots)
-        slot.preexisting = slot.irq = slot.ioBase = 0;
+    for (PortSlot& slot : tables->ComSlots)
+        slot.Preexisting = slot.Irq = slot.IoBase = 0;
+    for (PortSlot& slot : tables->LptSlots)
+        slot.Preexisting = slot.Irq = slot.IoBase = 0;
     SnapshotTable(tables, PORT_COM);
     SnapshotTable(tables, PORT_LPT);
 }
@@ -87,9 +87,9 @@ static void WriteBackTable(const PortSlotTables* tables, int16_t kind)
 {
     const PortKindInfo& info = g_PortKinds[kind];
     const PortSlot* slots = KindSlots(tables, kind);
-    for (int16_t i = 0; i < info.bdaWords; i++) {
-        if (!slots[i].preexisting)
-            PlatformWriteBdaWord(BdaOffset(info, i), slots[i].ioBase);
+    for (int16_t i = 0; i < info.BdaWords; i++) {
+        if (!slots[i].Preexisting)
+            PlatformWriteBdaWord(BdaOffset(info, i), slots[i].IoBase);
     }
 }
 
@@ -99,16 +99,16 @@ void WriteBackBiosPorts(const PortSlotTables* tables)
     WriteBackTable(tables, PORT_LPT);
 }
 
-// Sets ecpBase in every slot holding base, up to the first preexisting one,
+// Sets EcpBase in every slot holding base, up to the first preexisting one,
 // which is taken over; returns 1 when that happened.
 static int ClaimInTable(PortSlot* slots, int16_t count, uint16_t base, uint16_t ecpBase)
 {
     for (int16_t i = 0; i < count; i++) {
-        if (slots[i].ioBase != base)
+        if (slots[i].IoBase != base)
             continue;
-        slots[i].ecpBase = ecpBase;
-        if (slots[i].preexisting) {
-            slots[i].preexisting = 0;
+        slots[i].EcpBase = ecpBase;
+        if (slots[i].Preexisting) {
+            slots[i].Preexisting = 0;
             return 1;
         }
     }
@@ -119,7 +119,7 @@ static int ClaimInTable(PortSlot* slots, int16_t count, uint16_t base, uint16_t 
 // position after it that port's second block, with its ECR.
 static int IsParallelBasePosition(const FuncResources* res, int16_t k)
 {
-    for (int16_t n = 0; n < res->g_ParallelCount; n++) {
+    for (int16_t n = 0; n < res->ParallelCount; n++) {
         if (PortPosition(res, PORT_LPT, n) == k)
             return 1;
     }
@@ -128,17 +128,17 @@ static int IsParallelBasePosition(const FuncResources* res, int16_t k)
 
 void ClaimBiosListedBases(const FuncResources* res, PortSlotTables* tables)
 {
-    if (!g_Options.g_OptAdd || !g_Options.g_OptRemap)
+    if (!g_Run.OptAdd || !g_Run.OptRemap)
         return;
     // Positions 0-3. An LPT entry is taken over only at a parallel port's
     // base, with the position after it as the port's second block: at any
     // other card base the mode step would write an ECR where the card has
     // none.
     for (int16_t k = 0; k < 4; k++) {
-        uint16_t base = res->g_IoBase[k];
-        if (!ClaimInTable(tables->g_ComSlots, COM_SLOT_COUNT, base, 0) &&
+        uint16_t base = res->IoBase[k];
+        if (!ClaimInTable(tables->ComSlots, COM_SLOT_COUNT, base, 0) &&
             IsParallelBasePosition(res, k))
-            ClaimInTable(tables->g_LptSlots, LPT_SLOT_COUNT, base, res->g_IoBase[k + 1]);
+            ClaimInTable(tables->LptSlots, LPT_SLOT_COUNT, base, res->IoBase[k + 1]);
     }
 }
 
@@ -152,17 +152,17 @@ void DeletePort(PortSlotTables* tables, int16_t kind, uint16_t base)
     const PortKindInfo& info = g_PortKinds[kind];
     PortSlot* slots = KindSlots(tables, kind);
     int16_t* next = KindNextSlot(tables, kind);
-    for (int16_t i = 0; i < info.slotCount; i++) {
-        int hasWord = i < info.bdaWords;
+    for (int16_t i = 0; i < info.SlotCount; i++) {
+        int hasWord = i < info.BdaWords;
         uint16_t offset = BdaOffset(info, i);
-        if (slots[i].ioBase != base)
+        if (slots[i].IoBase != base)
             continue;
         if (hasWord && PlatformReadBdaWord(offset) != base)
             continue;
-        if (g_Options.g_OptDelete && g_Options.g_OptVerbose)
-            Print("    Deleting %s%d at  %03X\r\n", info.name, i + 1, base);
-        slots[i].preexisting = 0;
-        slots[i].ioBase = 0;
+        if (g_Run.OptDelete && g_Run.OptVerbose)
+            Print("    Deleting %s%d at  %03X\r\n", info.Name, i + 1, base);
+        slots[i].Preexisting = 0;
+        slots[i].IoBase = 0;
         if (hasWord)
             PlatformWriteBdaWord(offset, 0);
         if (*next > i)
@@ -179,9 +179,9 @@ int16_t NextFreeSlot(PortSlotTables* tables, int16_t kind)
     int16_t* next = KindNextSlot(tables, kind);
     if (*next < 0)
         *next = 0;
-    for (; *next < g_PortKinds[kind].slotCount; (*next)++) {
+    for (; *next < g_PortKinds[kind].SlotCount; (*next)++) {
         const PortSlot& slot = slots[*next];
-        if (!slot.preexisting && slot.ioBase == 0)
+        if (!slot.Preexisting && slot.IoBase == 0)
             return *next;
     }
     return -1;
@@ -189,9 +189,9 @@ int16_t NextFreeSlot(PortSlotTables* tables, int16_t kind)
 
 int16_t IsSlotFree(const PortSlotTables* tables, int16_t kind, int16_t index)
 {
-    if (!IsPortKind(kind) || index < 0 || index >= g_PortKinds[kind].slotCount)
+    if (!IsPortKind(kind) || index < 0 || index >= g_PortKinds[kind].SlotCount)
         return 0;
-    return KindSlots(tables, kind)[index].ioBase == 0;
+    return KindSlots(tables, kind)[index].IoBase == 0;
 }
 
 int16_t FindSlotByBase(const PortSlotTables* tables, int16_t kind, uint16_t base)
@@ -200,8 +200,8 @@ int16_t FindSlotByBase(const PortSlotTables* tables, int16_t kind, uint16_t base
     if (base == 0 || !IsPortKind(kind))
         return -1;
     const PortSlot* slots = KindSlots(tables, kind);
-    for (int16_t i = 0; i < g_PortKinds[kind].slotCount; i++) {
-        if (slots[i].ioBase == base)
+    for (int16_t i = 0; i < g_PortKinds[kind].SlotCount; i++) {
+        if (slots[i].IoBase == base)
             return i;
     }
     return -1;

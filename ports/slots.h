@@ -19,21 +19,21 @@ enum PortKind {
 };
 
 struct PortSlot {
-    uint16_t preexisting;    // listed by the BIOS at start and not taken over
-    uint16_t irq;            // IRQ of the card function that owns the port
-    uint16_t ioBase;         // 0 = no port
-    uint16_t modeRequested;  // LPT: a -config: mode request (set after the mode step)
-    uint16_t ecpBase;        // LPT: base of the second block holding the ECR
-    uint16_t lptMode;        // LPT: requested mode code
+    uint16_t Preexisting;    // listed by the BIOS at start and not taken over
+    uint16_t Irq;            // IRQ of the card function that owns the port
+    uint16_t IoBase;         // 0 = no port
+    uint16_t ModeRequested;  // LPT: a -config: mode request (set after the mode step)
+    uint16_t EcpBase;        // LPT: base of the second block holding the ECR
+    uint16_t LptMode;        // LPT: requested mode code
 };
 
 // The COM and LPT slot tables of the run. Slots 1-4 of COM and 1-3 of LPT
 // mirror the BIOS data area's words; COM5-COM10 live here only.
 struct PortSlotTables {
-    PortSlot g_ComSlots[COM_SLOT_COUNT];
-    PortSlot g_LptSlots[LPT_SLOT_COUNT];
-    int16_t g_NextComSlot;  // where the search for a free slot goes on
-    int16_t g_NextLptSlot;
+    PortSlot ComSlots[COM_SLOT_COUNT];
+    PortSlot LptSlots[LPT_SLOT_COUNT];
+    int16_t NextComSlot;  // where the search for a free slot goes on
+    int16_t NextLptSlot;
 };
 
 extern const uint16_t g_LegacyComBase[LEGACY_COM_COUNT];
@@ -42,15 +42,15 @@ extern const uint16_t g_LegacyLptBase[LPT_SLOT_COUNT];
 // What differs between COM and LPT ports: table sizes, the BIOS data area
 // words, the legacy bases, the name printed, and the remap's rules.
 struct PortKindInfo {
-    const char* name;  // "COM", "LPT"
-    int16_t slotCount;
-    int16_t bdaWords;    // slots 0..bdaWords-1 have a BIOS data area word
-    uint16_t bdaOffset;  // of slot 0's word
-    const uint16_t* legacy;
-    int16_t legacyCount;
-    int16_t legacyChosen;      // remap: legacy indexes below this may be chosen
-    int16_t stopWithoutSlot;   // remap: 1 = stop when no slot number is left
-    int16_t inUseCheckedFrom;  // remap: a target in use is refused from this index on
+    const char* Name;  // "COM", "LPT"
+    int16_t SlotCount;
+    int16_t BdaWords;    // slots 0..BdaWords-1 have a BIOS data area word
+    uint16_t BdaOffset;  // of slot 0's word
+    const uint16_t* Legacy;
+    int16_t LegacyCount;
+    int16_t LegacyChosen;      // remap: legacy indexes below this may be chosen
+    int16_t StopWithoutSlot;   // remap: 1 = stop when no slot number is left
+    int16_t InUseCheckedFrom;  // remap: a target in use is refused from this index on
 };
 
 // By PortKind.
@@ -61,7 +61,7 @@ PortSlot* KindSlots(PortSlotTables* tables, int16_t kind);
 const PortSlot* KindSlots(const PortSlotTables* tables, int16_t kind);
 int16_t* KindNextSlot(PortSlotTables* tables, int16_t kind);
 
-// The BIOS data area word of a slot below the kind's bdaWords.
+// The BIOS data area word of a slot below the kind's BdaWords.
 uint16_t BdaSlotWord(int16_t kind, int16_t index);
 
 // Text after a printed base: " " below 0x1000, "" from there on, so three-

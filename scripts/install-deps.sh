@@ -12,7 +12,7 @@ sim_packages=(
 )
 packages=("${sim_packages[@]}"
   dosbox mtools zip unzip qemu-system-x86 seabios jq
-  clang-format
+  clang-format clang-tidy
   clang libclang-rt-14-dev
 )
 case "${1:-}" in

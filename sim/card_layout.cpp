@@ -40,8 +40,7 @@ std::optional<CardLayout> DecodeCardLayout(uint16_t vendor, uint16_t device, uin
         return std::nullopt;
     FuncResources res{};  // no I/O BAR: nothing to split into windows
     DecodePortLayout(&res, vendor, device, subsystem);
-    return CardLayout{res.g_SerialCount, res.g_ParallelCount, res.g_SerialBarStart,
-                      res.g_ParallelBarStart};
+    return CardLayout{res.SerialCount, res.ParallelCount, res.SerialBarStart, res.ParallelBarStart};
 }
 
 std::vector<Port> CardPorts(const PciFunction& f, bool loopback)

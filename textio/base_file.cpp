@@ -1,39 +1,34 @@
 #include "textio/base_file.h"
 
-#include "textio/hex_scan.h"
+#include "driver/run_state.h"
 #include "platform/platform.h"
-
-static char s_ReadBuffer[128];
-static uint16_t s_ReadLength;
-static uint16_t s_ReadPos;
-static int NextFileByte(void*);
-static HexScanner s_Scanner = {NextFileByte, 0, kNoPending};
 
 // The next byte of the file, read in blocks; -1 at its end.
 static int NextFileByte(void*)
 {
-    if (s_ReadPos == s_ReadLength) {
-        s_ReadLength = PlatformReadBaseFile(s_ReadBuffer, sizeof(s_ReadBuffer));
-        s_ReadPos = 0;
-        if (s_ReadLength == 0)
+    BaseFileReader& file = g_Run.BaseFile;
+    if (file.Pos == file.Length) {
+        file.Length = PlatformReadBaseFile(file.Buffer, sizeof(file.Buffer));
+        file.Pos = 0;
+        if (file.Length == 0)
             return -1;
     }
-    return (uint8_t)s_ReadBuffer[s_ReadPos++];
+    return (uint8_t)file.Buffer[file.Pos++];
 }
 
 // The platform closes a file still open before it opens the next, and
 // reads nothing while none is open.
 int OpenBaseFile(const char* name)
 {
-    s_ReadLength = 0;
-    s_ReadPos = 0;
-    HexScanStart(&s_Scanner, NextFileByte, 0);
+    g_Run.BaseFile.Length = 0;
+    g_Run.BaseFile.Pos = 0;
+    HexScanStart(&g_Run.BaseFile.Scanner, NextFileByte, 0);
     return PlatformOpenBaseFile(name);
 }
 
 int ReadBaseNumber(uint16_t* value)
 {
-    return HexScanNumber(&s_Scanner, value);
+    return HexScanNumber(&g_Run.BaseFile.Scanner, value);
 }
 
 void CloseBaseFile()

@@ -3,27 +3,25 @@
 #include <stdarg.h>
 #include <stdint.h>
 
+#include "driver/run_state.h"
 #include "textio/format.h"
 #include "platform/platform.h"
 
-// Text waits here until the buffer is full or the run flushes it, so a
-// run makes few writes to standard output.
-static char s_OutBuffer[256];
-static uint16_t s_OutLength;
-
 void FlushConsole()
 {
-    if (s_OutLength != 0) {
-        PlatformWriteStdout(s_OutBuffer, s_OutLength);
-        s_OutLength = 0;
+    ConsoleBuffer& console = g_Run.Console;
+    if (console.Length != 0) {
+        PlatformWriteStdout(console.Bytes, console.Length);
+        console.Length = 0;
     }
 }
 
 static void PutOutputChar(char c, void*)
 {
-    if (s_OutLength == sizeof(s_OutBuffer))
+    ConsoleBuffer& console = g_Run.Console;
+    if (console.Length == sizeof(console.Bytes))
         FlushConsole();
-    s_OutBuffer[s_OutLength++] = c;
+    console.Bytes[console.Length++] = c;
 }
 
 void Print(const char* format, ...)

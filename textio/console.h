@@ -8,6 +8,15 @@
 #ifndef TARVOKIN_TEXTIO_CONSOLE_H
 #define TARVOKIN_TEXTIO_CONSOLE_H
 
+#include <stdint.h>
+
+// Text waits here until the buffer is full or the run flushes it, so a run
+// makes few writes to standard output.
+struct ConsoleBuffer {
+    char Bytes[256];
+    uint16_t Length;
+};
+
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Writes out what Print has collected; the run calls it before it returns.

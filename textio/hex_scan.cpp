@@ -6,12 +6,12 @@ const int kWidth = 4;
 
 int Next(HexScanner* s)
 {
-    if (s->pending != kNoPending) {
-        int c = s->pending;
-        s->pending = kNoPending;
+    if (s->Pending != NO_PENDING_BYTE) {
+        int c = s->Pending;
+        s->Pending = NO_PENDING_BYTE;
         return c;
     }
-    return s->source(s->context);
+    return s->Source(s->Context);
 }
 
 void PushBack(HexScanner* s, int c)
@@ -19,7 +19,7 @@ void PushBack(HexScanner* s, int c)
     // Pushing back the end of input keeps nothing: the next read asks the
     // source again, which keeps answering -1.
     if (c >= 0) {
-        s->pending = c;
+        s->Pending = c;
     }
 }
 
@@ -54,9 +54,9 @@ int SkipSpace(HexScanner* s)
 
 void HexScanStart(HexScanner* scanner, ByteSource source, void* context)
 {
-    scanner->source = source;
-    scanner->context = context;
-    scanner->pending = kNoPending;
+    scanner->Source = source;
+    scanner->Context = context;
+    scanner->Pending = NO_PENDING_BYTE;
 }
 
 int HexScanNumber(HexScanner* s, uint16_t* value)

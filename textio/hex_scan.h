@@ -17,12 +17,12 @@
 typedef int (*ByteSource)(void* context);
 
 struct HexScanner {
-    ByteSource source;
-    void* context;
-    int pending;  // a byte read ahead and pushed back; kNoPending if none
+    ByteSource Source;
+    void* Context;
+    int Pending;  // a byte read ahead and pushed back; NO_PENDING_BYTE if none
 };
 
-enum { kNoPending = -2 };
+enum { NO_PENDING_BYTE = -2 };
 
 void HexScanStart(HexScanner* scanner, ByteSource source, void* context);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Compiles every core file as freestanding 16-bit code and checks that no
 # object needs start-up work (static constructors) or headers beyond
-# stdint.h, stddef.h and stdarg.h.
+# stdint.h, stddef.h and stdarg.h, and that the run state g_Run is the only
+# writable data: anything else would outlive ClearRunState.
 set -euo pipefail
 root="$1"
 shift
@@ -19,6 +20,11 @@ for source in "$@"; do
   fi
   if objdump -h "$object" | grep -qE '\.(init_array|ctors)'; then
     echo "FAIL: $source needs a static constructor"
+    status=1
+  fi
+  writable=$(nm "$object" | awk '$2 ~ /^[bBdDcC]$/ && $3 != "g_Run" {print $3}')
+  if [ -n "$writable" ]; then
+    echo "FAIL: $source keeps writable data outside g_Run: $writable"
     status=1
   fi
   headers=$(grep -hoE '^#include <[^>]+>' "$source" "${source%.cpp}.h" 2>/dev/null \

@@ -1,8 +1,7 @@
 // Every fault the simulated PC can inject, one row each: the machine with the
 // fault, the installer's words, and the verdict lines the run must print.
-// Each finished run goes through CheckRow. The installer's state lives in
-// globals that belong to one run, as on DOS: every row runs in a process of
-// its own (ctest starts one per row).
+// Each finished run goes through CheckRow. Every run starts from a cleared
+// run state, so the rows may share one process.
 //
 // Faults covered elsewhere, kept where they are:
 //   presence check with carry, a wrong signature, a failing status:
@@ -194,10 +193,6 @@ class FaultMatrix : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(FaultMatrix, Verdict)
 {
-    static bool ran_a_row = false;
-    if (ran_a_row)
-        GTEST_SKIP() << "one row per process: run the rows through ctest";
-    ran_a_row = true;
     const Row& row = Rows()[GetParam()];
     SCOPED_TRACE(row.fault);
     sim::Machine machine = simtest::Load(MachineText(row));

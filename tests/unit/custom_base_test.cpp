@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core_state.h"
+#include "driver/run_state.h"
 #include "driver/custom_base.h"
 #include "driver/options.h"
 #include "fake_platform.h"
@@ -20,8 +20,8 @@ uint16_t Entry(int index)
     int row = index / kItemsPerRow;
     int item = index % kItemsPerRow;
     if (item < USER_COM_BASES)
-        return g_CustomBases.g_UserComBarAddr[row][item];
-    return g_CustomBases.g_UserLptBarAddr[row][item - USER_COM_BASES];
+        return g_Run.UserComBarAddr[row][item];
+    return g_Run.UserLptBarAddr[row][item - USER_COM_BASES];
 }
 
 // Reads a file of 28 numbers, `number` at `index` and kFiller elsewhere,
@@ -29,7 +29,7 @@ uint16_t Entry(int index)
 void ReadFileWith(int index, const std::string& number)
 {
     ResetFake();
-    g_Options.g_OptAdd = g_Options.g_OptFile = g_Options.g_OptRemap = 1;
+    g_Run.OptAdd = g_Run.OptFile = g_Run.OptRemap = 1;
     g_Fake.baseFileExists = true;
     for (int i = 0; i < kItems; i++)
         g_Fake.baseFile += (i == index ? number : "200") + (i % kItemsPerRow == 6 ? "\r\n" : " ");
@@ -65,10 +65,10 @@ TEST(CustomBaseTest, TakesUsableBasesAndRefusesTheFirstUnusableOne)
     for (const BaseCase& c : cases) {
         SCOPED_TRACE(c.what);
         ReadFileWith(c.index, c.number);
-        EXPECT_EQ(g_Options.g_OptRemap, 1);
+        EXPECT_EQ(g_Run.OptRemap, 1);
         if (c.usable) {
             EXPECT_EQ(FakeOutput(), "");
-            EXPECT_EQ(g_Options.g_OptFile, 1);
+            EXPECT_EQ(g_Run.OptFile, 1);
             EXPECT_EQ(Entry(c.index), c.value);
             continue;
         }
@@ -77,11 +77,12 @@ TEST(CustomBaseTest, TakesUsableBasesAndRefusesTheFirstUnusableOne)
                  "\nError in vlconfig.cfg file: %04X is no usable I/O base. -f option ignored\n\n",
                  c.value);
         EXPECT_EQ(FakeOutput(), message);
-        EXPECT_EQ(g_Options.g_OptFile, 0);
+        EXPECT_EQ(g_Run.OptFile, 0);
         // Entries before the refused number keep what was read; it and every
-        // later one stay unset.
+        // later one keep their start value, 0. With OptFile cleared, none is
+        // read.
         for (int i = 0; i < kItems; i++)
-            EXPECT_EQ(Entry(i), i < c.index ? kFiller : USER_BASE_UNSET) << "entry " << i;
+            EXPECT_EQ(Entry(i), i < c.index ? kFiller : 0) << "entry " << i;
     }
 }
 

@@ -1,6 +1,6 @@
 #include "fake_platform.h"
 
-#include "core_state.h"
+#include "driver/run_state.h"
 #include "textio/console.h"
 #include "pci/pci_bios_call.h"
 #include "platform/platform.h"
@@ -11,7 +11,7 @@ void ResetFake()
 {
     FlushConsole();
     g_Fake = FakeMachine();
-    ResetCoreState();
+    ClearRunState();
 }
 
 const std::string& FakeOutput()

@@ -5,7 +5,7 @@
 #include "discovery/func_setup.h"
 #include "discovery/layout.h"
 #include "ports/slots.h"
-#include "core_state.h"
+#include "driver/run_state.h"
 #include "fake_platform.h"
 
 namespace {
@@ -17,9 +17,9 @@ struct LayoutCase {
 
 void Decode(uint16_t subsystem, uint16_t device = 0x5102)
 {
-    g_FuncIdentity.g_VendorId = CARD_VENDOR_ID;
-    g_FuncIdentity.g_DeviceId = device;
-    DecodePortLayout(&g_Res, CARD_VENDOR_ID, device, subsystem);
+    g_Run.VendorId = CARD_VENDOR_ID;
+    g_Run.DeviceId = device;
+    DecodePortLayout(&g_Run.Func, CARD_VENDOR_ID, device, subsystem);
 }
 
 void ExpectLayout(const LayoutCase& c)
@@ -27,10 +27,10 @@ void ExpectLayout(const LayoutCase& c)
     SCOPED_TRACE(::testing::Message() << "subsystem 0x" << std::hex << c.subsystem);
     ResetFake();
     Decode(c.subsystem);
-    EXPECT_EQ(g_Res.g_SerialCount, c.serial);
-    EXPECT_EQ(g_Res.g_ParallelCount, c.parallel);
-    EXPECT_EQ(g_Res.g_SerialBarStart, c.serialStart);
-    EXPECT_EQ(g_Res.g_ParallelBarStart, c.parallelStart);
+    EXPECT_EQ(g_Run.Func.SerialCount, c.serial);
+    EXPECT_EQ(g_Run.Func.ParallelCount, c.parallel);
+    EXPECT_EQ(g_Run.Func.SerialBarStart, c.serialStart);
+    EXPECT_EQ(g_Run.Func.ParallelBarStart, c.parallelStart);
 }
 
 // Positions a function has: a parallel port takes two of them.
@@ -53,8 +53,8 @@ TEST(LayoutTest, EveryCountByteDecodesToItsCountsOrOneSerialPort)
             serial = 1;
         ResetFake();
         Decode((uint16_t)(0x3000 | low));
-        EXPECT_EQ(g_Res.g_SerialCount, serial);
-        EXPECT_EQ(g_Res.g_ParallelCount, parallel);
+        EXPECT_EQ(g_Run.Func.SerialCount, serial);
+        EXPECT_EQ(g_Run.Func.ParallelCount, parallel);
     }
 }
 
@@ -73,20 +73,20 @@ TEST(LayoutTest, PositionsFitWithoutOverlapAndParallelPairsEven)
             ASSERT_LT(position, kPositions);
             taken[position]++;
         };
-        for (int k = 0; k < g_Res.g_SerialCount; k++)
-            take(PortPosition(&g_Res, PORT_COM, (int16_t)k));
-        for (int k = 0; k < g_Res.g_ParallelCount; k++) {
-            int16_t position = PortPosition(&g_Res, PORT_LPT, (int16_t)k);
+        for (int k = 0; k < g_Run.Func.SerialCount; k++)
+            take(PortPosition(&g_Run.Func, PORT_COM, (int16_t)k));
+        for (int k = 0; k < g_Run.Func.ParallelCount; k++) {
+            int16_t position = PortPosition(&g_Run.Func, PORT_LPT, (int16_t)k);
             EXPECT_EQ(position % 2, 0);
             take(position);
             take(position + 1);
         }
         for (int count : taken)
             EXPECT_LE(count, 1);
-        if (g_Res.g_ParallelCount > 0 && low != kParallelFirst)
-            EXPECT_EQ(g_Res.g_ParallelBarStart, (g_Res.g_SerialCount + 1) & ~1);
+        if (g_Run.Func.ParallelCount > 0 && low != kParallelFirst)
+            EXPECT_EQ(g_Run.Func.ParallelBarStart, (g_Run.Func.SerialCount + 1) & ~1);
         if (low != kParallelFirst)
-            EXPECT_EQ(g_Res.g_SerialBarStart, 0);
+            EXPECT_EQ(g_Run.Func.SerialBarStart, 0);
     }
 }
 
@@ -121,28 +121,28 @@ TEST(LayoutTest, OtherTypesIgnoreTheLowBits)
 TEST(LayoutTest, SingleIoBarBecomesEightWindows)
 {
     ResetFake();
-    g_Res.g_IoBarCount = 1;
-    g_Res.g_IoBase[0] = 0xFFE0;
+    g_Run.Func.IoBarCount = 1;
+    g_Run.Func.IoBase[0] = 0xFFE0;
     Decode(0x0000);  // whatever the layout type
     for (int i = 0; i < 8; i++)
-        EXPECT_EQ(g_Res.g_IoBase[i], (uint16_t)(0xFFE0 + 8 * i)) << i;
-    EXPECT_EQ(g_Res.g_IoBarCount, 1);
+        EXPECT_EQ(g_Run.Func.IoBase[i], (uint16_t)(0xFFE0 + 8 * i)) << i;
+    EXPECT_EQ(g_Run.Func.IoBarCount, 1);
 }
 
 TEST(LayoutTest, NoSplitWithoutExactlyOneBarOrForForeignDevices)
 {
     ResetFake();
-    g_Res.g_IoBarCount = 0;
-    g_Res.g_IoBase[0] = 0xE000;
+    g_Run.Func.IoBarCount = 0;
+    g_Run.Func.IoBase[0] = 0xE000;
     Decode(0x3002);
-    EXPECT_EQ(g_Res.g_IoBase[1], 0);
+    EXPECT_EQ(g_Run.Func.IoBase[1], 0);
 
     ResetFake();
-    g_Res.g_IoBarCount = 1;
-    g_Res.g_IoBase[0] = 0xE000;
+    g_Run.Func.IoBarCount = 1;
+    g_Run.Func.IoBase[0] = 0xE000;
     Decode(0x3002, 0x5106);
-    EXPECT_EQ(g_Res.g_IoBase[1], 0);
-    EXPECT_EQ(g_Res.g_SerialCount, 0);
+    EXPECT_EQ(g_Run.Func.IoBase[1], 0);
+    EXPECT_EQ(g_Run.Func.SerialCount, 0);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "driver/lpt_modes.h"
 #include "driver/options.h"
-#include "core_state.h"
+#include "driver/run_state.h"
 #include "fake_platform.h"
 #include "ports/slots.h"
 
@@ -15,8 +15,8 @@ namespace {
 std::string Requests()
 {
     std::string text;
-    for (const PortSlot& slot : g_Slots.g_LptSlots)
-        text += slot.modeRequested ? (char)('0' + slot.lptMode) : '-';
+    for (const PortSlot& slot : g_Run.Slots.LptSlots)
+        text += slot.ModeRequested ? (char)('0' + slot.LptMode) : '-';
     return text;
 }
 
@@ -26,7 +26,7 @@ std::string ParseWords(std::vector<std::string> words, int* status)
     std::vector<char*> argv = {const_cast<char*>("Tarvokin")};
     for (std::string& word : words)
         argv.push_back(word.data());
-    *status = ParseOptions(&g_Slots, (int16_t)argv.size(), argv.data());
+    *status = ParseOptions(&g_Run.Slots, (int16_t)argv.size(), argv.data());
     return Requests();
 }
 
@@ -46,7 +46,7 @@ TEST(LptModesTest, AcceptedParameters)
         int status;
         EXPECT_EQ(ParseWords(c.words, &status), c.requests) << c.words[0];
         EXPECT_EQ(status, 1) << c.words[0];
-        EXPECT_EQ(g_Options.g_OptConfig, 1);
+        EXPECT_EQ(g_Run.OptConfig, 1);
     }
 }
 

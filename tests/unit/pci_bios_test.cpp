@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_platform.h"
+#include "driver/run_state.h"
 #include "pci/pci_bios.h"
 
 namespace {
@@ -38,13 +39,13 @@ TEST_F(PciBiosTest, PresenceNeedsClearCarrySignatureAndStatusZero)
     };
     for (const PresenceCase& c : cases) {
         ResetFake();
-        g_PciBiosInfo.g_PciLastBus = 7;  // left over from an earlier check
+        g_Run.PciLastBus = 7;  // left over from an earlier check
         g_Fake.carry = c.carry;
         g_Fake.signature = c.signature;
         g_Fake.status = c.status;
         g_Fake.lastBus = 3;
         EXPECT_EQ(PciBiosPresent(), c.expected) << c.name;
-        EXPECT_EQ(g_PciBiosInfo.g_PciLastBus, c.expected ? 3 : 7) << c.name;
+        EXPECT_EQ(g_Run.PciLastBus, c.expected ? 3 : 7) << c.name;
     }
 }
 
@@ -52,21 +53,21 @@ TEST_F(PciBiosTest, PresenceStoresLastBus)
 {
     g_Fake.lastBus = 5;
     ASSERT_EQ(PciBiosPresent(), 1);
-    EXPECT_EQ(g_PciBiosInfo.g_PciLastBus, 5);
+    EXPECT_EQ(g_Run.PciLastBus, 5);
 }
 
 TEST_F(PciBiosTest, BlockTransfersRefusedWithoutAnyCall)
 {
     AddFunction();
     uint8_t buffer[256] = {};
-    g_PciBiosInfo.g_PciLastBus = 0;
+    g_Run.PciLastBus = 0;
     EXPECT_EQ(PciReadConfigBlock(0, 9, 0, buffer, 0, 0), 0);          // count 0
     EXPECT_EQ(PciReadConfigBlock(0, 9, 0, buffer, 0xFFF0, 0x20), 0);  // wraps past 0xFFFF
     EXPECT_EQ(PciReadConfigBlock(1, 9, 0, buffer, 0, 4), 0);          // bus above the last
     EXPECT_EQ(PciWriteConfigBlock(1, 9, 0, buffer, 0x10, 2), 0);
     EXPECT_EQ(PciWriteConfigBlock(0, 9, 0, buffer, 0x10, 0), 0);
     EXPECT_TRUE(g_Fake.pciCalls.empty());
-    g_PciBiosInfo.g_PciLastBus = 1;
+    g_Run.PciLastBus = 1;
     EXPECT_EQ(PciReadConfigBlock(1, 9, 0, buffer, 0, 4), 4);  // the last bus itself is scanned
 }
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core_state.h"
+#include "driver/run_state.h"
 #include "discovery/card_table.h"
 #include "discovery/layout.h"
 #include "driver/custom_base.h"
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         ResetFake();
-        g_Options.g_OptAdd = g_Options.g_OptRemap = g_Options.g_OptVerbose = 1;
+        g_Run.OptAdd = g_Run.OptRemap = g_Run.OptVerbose = 1;
     }
 
     // A card function at 00:09.0 whose I/O BARs 0.. hold bars, as the setup
@@ -39,22 +39,22 @@ protected:
     {
         for (size_t i = 0; i < bars.size(); i++) {
             SetImageDword(image, PciBarOffset((uint16_t)i), bars[i]);
-            g_Res.g_IoBase[i] = IoBaseOf(bars[i]);
-            g_Res.g_IoBarNum[i] = (uint16_t)i;
+            g_Run.Func.IoBase[i] = IoBaseOf(bars[i]);
+            g_Run.Func.IoBarNum[i] = (uint16_t)i;
         }
         g_Fake.config[kAddress].assign(image, image + PCI_CONFIG_SIZE);
-        g_Res.g_IoBarCount = (int16_t)bars.size();
-        g_Res.g_FuncIrq = 10;
-        DecodePortLayout(&g_Res, CARD_VENDOR_ID, CARD_DEVICE_FIRST + 1, subsystem);
+        g_Run.Func.IoBarCount = (int16_t)bars.size();
+        g_Run.Func.FuncIrq = 10;
+        DecodePortLayout(&g_Run.Func, CARD_VENDOR_ID, CARD_DEVICE_FIRST + 1, subsystem);
         g_Fake.bda[0] = 0x3F8;
         g_Fake.bda[4] = lpt1;
-        SnapshotBiosPorts(&g_Slots);
+        SnapshotBiosPorts(&g_Run.Slots);
         FakeOutput();  // the snapshot's lines are not looked at
         g_Fake.output.clear();
         g_Fake.pciCalls.clear();
     }
 
-    void Remap() { RemapToLegacyBases(&g_Res, &g_Slots, 0, 9, 0, image); }
+    void Remap() { RemapToLegacyBases(&g_Run.Func, &g_Run.Slots, 0, 9, 0, image); }
 
     uint16_t CardBar(uint16_t bar)
     {
@@ -85,9 +85,9 @@ TEST_F(RemapTest, HalfWrittenBarIsWrittenBackAndTheNextPortTakesTheNextNumber)
                             "    SerialPort2 remapped to COM3 at 0x03E8\n");
     EXPECT_EQ(CardBar(0), 0xE001);
     EXPECT_EQ(ImageDword(image, PciBarOffset(0)), 0xE001u);
-    EXPECT_EQ(g_Res.g_IoBase[0], 0xE000);
+    EXPECT_EQ(g_Run.Func.IoBase[0], 0xE000);
     EXPECT_EQ(CardBar(1), 0x03E9);
-    EXPECT_EQ(g_Res.g_IoBase[1], 0x03E8);
+    EXPECT_EQ(g_Run.Func.IoBase[1], 0x03E8);
     // Port 1's BAR, written back at once, then port 2's.
     const std::vector<std::pair<uint16_t, uint8_t>> expected = {
         {0x10, 0xF9}, {0x11, 0x02}, {0x10, 0x01}, {0x11, 0xE0}, {0x14, 0xE9}, {0x15, 0x03}};
@@ -97,9 +97,9 @@ TEST_F(RemapTest, HalfWrittenBarIsWrittenBackAndTheNextPortTakesTheNextNumber)
 TEST_F(RemapTest, BarThatKeepsItsSizeBitsDoesNotTakeAnUnalignedFileBase)
 {
     Function({0xE001, 0xE101}, 0x3002);
-    g_Options.g_OptFile = 1;
-    g_CustomBases.g_UserComBarAddr[0][0] = 0x2A5;
-    g_CustomBases.g_UserComBarAddr[0][1] = 0x2A8;
+    g_Run.OptFile = 1;
+    g_Run.UserComBarAddr[0][0] = 0x2A5;
+    g_Run.UserComBarAddr[0][1] = 0x2A8;
     g_Fake.fixedBits[{kAddress, 0x10}] = 0x07;  // an 8-byte window
     g_Fake.fixedBits[{kAddress, 0x14}] = 0x07;
     Remap();
@@ -120,11 +120,11 @@ TEST_F(RemapTest, ParallelPortMovesOnlyWhenBothBarsTakeTheirValues)
     EXPECT_EQ(CardBar(1), 0xE401);
     EXPECT_EQ(ImageDword(image, PciBarOffset(0)), 0xE001u);
     EXPECT_EQ(ImageDword(image, PciBarOffset(1)), 0xE401u);
-    EXPECT_EQ(g_Res.g_IoBase[0], 0xE000);
-    EXPECT_EQ(g_Res.g_IoBase[1], 0xE400);
+    EXPECT_EQ(g_Run.Func.IoBase[0], 0xE000);
+    EXPECT_EQ(g_Run.Func.IoBase[1], 0xE400);
     // The BIOS's LPT1 entry of the port is not deleted: the port stays.
     EXPECT_EQ(g_Fake.bda[4], 0xE000);
-    EXPECT_EQ(g_Slots.g_LptSlots[0].ioBase, 0xE000);
+    EXPECT_EQ(g_Run.Slots.LptSlots[0].IoBase, 0xE000);
     const std::vector<std::pair<uint16_t, uint8_t>> expected = {
         {0x10, 0x79}, {0x11, 0x03}, {0x14, 0x79}, {0x15, 0x07},   // 0x378 and 0x778
         {0x10, 0x01}, {0x11, 0xE0}, {0x14, 0x01}, {0x15, 0xE4}};  // both written back
@@ -136,17 +136,17 @@ TEST_F(RemapTest, SwapWritesBothBarsBackWhenEitherStays)
     // A parallel pair in the wrong order, its higher base listed as LPT1.
     Function({0xE401, 0xE001}, 0x3010, 0xE400);
     g_Fake.fixedBits[{kAddress, 0x15}] = 0xFF;
-    CheckParallelBaseOrder(&g_Res, &g_Slots, 0, 9, 0, image);
+    CheckParallelBaseOrder(&g_Run.Func, &g_Run.Slots, 0, 9, 0, image);
     EXPECT_EQ(FakeOutput(), "");  // no "Changed" line
     EXPECT_EQ(CardBar(0), 0xE401);
     EXPECT_EQ(CardBar(1), 0xE001);
     EXPECT_EQ(ImageDword(image, PciBarOffset(0)), 0xE401u);
     EXPECT_EQ(ImageDword(image, PciBarOffset(1)), 0xE001u);
-    EXPECT_EQ(g_Res.g_IoBase[0], 0xE400);
-    EXPECT_EQ(g_Res.g_IoBase[1], 0xE000);
+    EXPECT_EQ(g_Run.Func.IoBase[0], 0xE400);
+    EXPECT_EQ(g_Run.Func.IoBase[1], 0xE000);
     EXPECT_EQ(g_Fake.bda[4], 0);     // deleted before the swap, as for any refusal
     EXPECT_EQ(Writes().size(), 8u);  // both BARs, then both back
-    EXPECT_EQ(SwapIoBars(&g_Res, 0, 9, 0, image, 0, 1), 0);
+    EXPECT_EQ(SwapIoBars(&g_Run.Func, 0, 9, 0, image, 0, 1), 0);
 }
 
 }  // namespace

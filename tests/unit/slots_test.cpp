@@ -3,7 +3,7 @@
 
 #include "discovery/func_setup.h"
 #include "driver/options.h"
-#include "core_state.h"
+#include "driver/run_state.h"
 #include "fake_platform.h"
 #include "ports/slots.h"
 
@@ -18,22 +18,22 @@ protected:
         const uint16_t words[] = {com1, com2, com3, com4, lpt1, lpt2, 0};
         for (int i = 0; i < 7; i++)
             g_Fake.bda[i] = words[i];
-        SnapshotBiosPorts(&g_Slots);
+        SnapshotBiosPorts(&g_Run.Slots);
     }
 };
 
 TEST_F(SlotsTest, SnapshotListsComBeforeLptAndKeepsModeRequests)
 {
-    g_Slots.g_LptSlots[1].modeRequested = 1;
-    g_Slots.g_LptSlots[1].lptMode = 3;
-    g_Slots.g_ComSlots[6].ioBase = 0x1234;  // nothing survives but the mode requests
+    g_Run.Slots.LptSlots[1].ModeRequested = 1;
+    g_Run.Slots.LptSlots[1].LptMode = 3;
+    g_Run.Slots.ComSlots[6].IoBase = 0x1234;  // nothing survives but the mode requests
     Bios(0x3F8, 0, 0x3E8, 0, 0x378);
     EXPECT_EQ(FakeOutput(), "COM1 exists\r\nCOM3 exists\r\nLPT1 exists\r\n");
-    EXPECT_EQ(g_Slots.g_ComSlots[0].preexisting, 1);
-    EXPECT_EQ(g_Slots.g_ComSlots[2].ioBase, 0x3E8);
-    EXPECT_EQ(g_Slots.g_ComSlots[6].ioBase, 0);
-    EXPECT_EQ(g_Slots.g_LptSlots[1].modeRequested, 1);
-    EXPECT_EQ(g_Slots.g_LptSlots[1].lptMode, 3);
+    EXPECT_EQ(g_Run.Slots.ComSlots[0].Preexisting, 1);
+    EXPECT_EQ(g_Run.Slots.ComSlots[2].IoBase, 0x3E8);
+    EXPECT_EQ(g_Run.Slots.ComSlots[6].IoBase, 0);
+    EXPECT_EQ(g_Run.Slots.LptSlots[1].ModeRequested, 1);
+    EXPECT_EQ(g_Run.Slots.LptSlots[1].LptMode, 3);
     for (uint16_t offset : g_Fake.bdaOffsetsTouched)
         EXPECT_LE(offset, 0x0C);
 }
@@ -41,46 +41,46 @@ TEST_F(SlotsTest, SnapshotListsComBeforeLptAndKeepsModeRequests)
 TEST_F(SlotsTest, NextFreeSlotWalksPastOccupiedSlotsToTheEnd)
 {
     Bios(0x3F8, 0, 0x3E8, 0, 0);
-    EXPECT_EQ(NextFreeSlot(&g_Slots, PORT_COM), 1);
-    g_Slots.g_ComSlots[1].ioBase = 0x2F8;
-    g_Slots.g_NextComSlot = 2;
+    EXPECT_EQ(NextFreeSlot(&g_Run.Slots, PORT_COM), 1);
+    g_Run.Slots.ComSlots[1].IoBase = 0x2F8;
+    g_Run.Slots.NextComSlot = 2;
     for (int16_t expected = 3; expected < 10; expected++) {
-        EXPECT_EQ(NextFreeSlot(&g_Slots, PORT_COM), expected);
-        g_Slots.g_ComSlots[expected].ioBase = 0x1000;
-        g_Slots.g_NextComSlot++;
+        EXPECT_EQ(NextFreeSlot(&g_Run.Slots, PORT_COM), expected);
+        g_Run.Slots.ComSlots[expected].IoBase = 0x1000;
+        g_Run.Slots.NextComSlot++;
     }
-    EXPECT_EQ(NextFreeSlot(&g_Slots, PORT_COM), -1);
-    EXPECT_EQ(g_Slots.g_NextComSlot, 10);
-    EXPECT_EQ(NextFreeSlot(&g_Slots, PORT_LPT), 0);
-    EXPECT_EQ(NextFreeSlot(&g_Slots, 7), -1);
+    EXPECT_EQ(NextFreeSlot(&g_Run.Slots, PORT_COM), -1);
+    EXPECT_EQ(g_Run.Slots.NextComSlot, 10);
+    EXPECT_EQ(NextFreeSlot(&g_Run.Slots, PORT_LPT), 0);
+    EXPECT_EQ(NextFreeSlot(&g_Run.Slots, 7), -1);
 }
 
 TEST_F(SlotsTest, QueriesRejectOutOfRangeIndexesAndBaseOne)
 {
-    EXPECT_EQ(IsSlotFree(&g_Slots, PORT_COM, 9), 1);
-    EXPECT_EQ(IsSlotFree(&g_Slots, PORT_COM, 10), 0);
-    EXPECT_EQ(IsSlotFree(&g_Slots, PORT_COM, -1), 0);
-    EXPECT_EQ(IsSlotFree(&g_Slots, PORT_LPT, 3), 0);
-    EXPECT_EQ(FindSlotByBase(&g_Slots, PORT_COM, 1), -1);
-    EXPECT_EQ(FindSlotByBase(&g_Slots, PORT_LPT, 1), -1);
+    EXPECT_EQ(IsSlotFree(&g_Run.Slots, PORT_COM, 9), 1);
+    EXPECT_EQ(IsSlotFree(&g_Run.Slots, PORT_COM, 10), 0);
+    EXPECT_EQ(IsSlotFree(&g_Run.Slots, PORT_COM, -1), 0);
+    EXPECT_EQ(IsSlotFree(&g_Run.Slots, PORT_LPT, 3), 0);
+    EXPECT_EQ(FindSlotByBase(&g_Run.Slots, PORT_COM, 1), -1);
+    EXPECT_EQ(FindSlotByBase(&g_Run.Slots, PORT_LPT, 1), -1);
     Bios(0, 0x2F8, 0, 0, 0, 0x278);
-    EXPECT_EQ(FindSlotByBase(&g_Slots, PORT_COM, 0x2F9), 1);
-    EXPECT_EQ(FindSlotByBase(&g_Slots, PORT_LPT, 0x278), 1);
-    EXPECT_EQ(FindSlotByBase(&g_Slots, PORT_LPT, 0x2F8), -1);
+    EXPECT_EQ(FindSlotByBase(&g_Run.Slots, PORT_COM, 0x2F9), 1);
+    EXPECT_EQ(FindSlotByBase(&g_Run.Slots, PORT_LPT, 0x278), 1);
+    EXPECT_EQ(FindSlotByBase(&g_Run.Slots, PORT_LPT, 0x2F8), -1);
 }
 
 TEST_F(SlotsTest, DeletePortNeedsTheBiosWordToMatch)
 {
     Bios(0, 0, 0, 0, 0x378, 0x278);
-    g_Slots.g_NextLptSlot = 3;
+    g_Run.Slots.NextLptSlot = 3;
     g_Fake.bda[5] = 0x3BC;  // LPT2 word changed behind the slot's back
-    DeletePort(&g_Slots, PORT_LPT, 0x278);
-    EXPECT_EQ(g_Slots.g_LptSlots[1].ioBase, 0x278);
+    DeletePort(&g_Run.Slots, PORT_LPT, 0x278);
+    EXPECT_EQ(g_Run.Slots.LptSlots[1].IoBase, 0x278);
     g_Fake.bda[5] = 0x278;
-    DeletePort(&g_Slots, PORT_LPT, 0x279);
-    EXPECT_EQ(g_Slots.g_LptSlots[1].ioBase, 0);
+    DeletePort(&g_Run.Slots, PORT_LPT, 0x279);
+    EXPECT_EQ(g_Run.Slots.LptSlots[1].IoBase, 0);
     EXPECT_EQ(g_Fake.bda[5], 0);
-    EXPECT_EQ(g_Slots.g_NextLptSlot, 1);
+    EXPECT_EQ(g_Run.Slots.NextLptSlot, 1);
     EXPECT_EQ(FakeOutput(), "LPT1 exists\r\nLPT2 exists\r\n");  // no -delete -verbose
 }
 
@@ -89,9 +89,9 @@ TEST_F(SlotsTest, DeletePortPrintsOnlyUnderDeleteAndVerbose)
     Bios(0, 0, 0x3E8, 0x2E8, 0);
     FakeOutput();
     g_Fake.output.clear();
-    g_Options.g_OptDelete = g_Options.g_OptVerbose = 1;
-    DeletePort(&g_Slots, PORT_COM, 0x3E8);
-    DeletePort(&g_Slots, PORT_COM, 0x2E8);
+    g_Run.OptDelete = g_Run.OptVerbose = 1;
+    DeletePort(&g_Run.Slots, PORT_COM, 0x3E8);
+    DeletePort(&g_Run.Slots, PORT_COM, 0x2E8);
     EXPECT_EQ(FakeOutput(), "    Deleting COM3 at  3E8\r\n    Deleting COM4 at  2E8\r\n");
     EXPECT_EQ(g_Fake.bda[2], 0);
     EXPECT_EQ(g_Fake.bda[3], 0);
@@ -99,13 +99,13 @@ TEST_F(SlotsTest, DeletePortPrintsOnlyUnderDeleteAndVerbose)
 
 TEST_F(SlotsTest, DeletePortFreesComSlotsWithoutBiosWordsWithoutTouchingTheBda)
 {
-    g_Slots.g_ComSlots[6].ioBase = 0xD000;
-    g_Slots.g_ComSlots[6].irq = 5;
-    g_Slots.g_NextComSlot = 10;
+    g_Run.Slots.ComSlots[6].IoBase = 0xD000;
+    g_Run.Slots.ComSlots[6].Irq = 5;
+    g_Run.Slots.NextComSlot = 10;
     g_Fake.bda[0x0E / 2] = 0xD000;  // the word a naive slot*2 offset would reach
-    DeletePort(&g_Slots, PORT_COM, 0xD000);
-    EXPECT_EQ(g_Slots.g_ComSlots[6].ioBase, 0);
-    EXPECT_EQ(g_Slots.g_NextComSlot, 6);
+    DeletePort(&g_Run.Slots, PORT_COM, 0xD000);
+    EXPECT_EQ(g_Run.Slots.ComSlots[6].IoBase, 0);
+    EXPECT_EQ(g_Run.Slots.NextComSlot, 6);
     EXPECT_EQ(g_Fake.bda[0x0E / 2], 0xD000);
     for (uint16_t offset : g_Fake.bdaOffsetsTouched)
         EXPECT_LE(offset, 0x06);
@@ -117,21 +117,21 @@ TEST_F(SlotsTest, ClaimTakesOverBiosListedCardBasesOnlyUnderAddRemap)
         for (int16_t remap = 0; remap <= 1; remap++) {
             SetUp();
             Bios(0x3F8, 0, 0, 0x2E8, 0x378);
-            g_Options.g_OptAdd = add;
-            g_Options.g_OptRemap = remap;
-            g_Res.g_IoBase[0] = 0x2E8;
-            g_Res.g_IoBase[1] = 0x378;
-            g_Res.g_IoBase[2] = 0x778;
-            g_Res.g_SerialCount = 1;  // serial port at 0, parallel port at 1 and 2
-            g_Res.g_ParallelCount = 1;
-            g_Res.g_ParallelBarStart = 1;
-            ClaimBiosListedBases(&g_Res, &g_Slots);
+            g_Run.OptAdd = add;
+            g_Run.OptRemap = remap;
+            g_Run.Func.IoBase[0] = 0x2E8;
+            g_Run.Func.IoBase[1] = 0x378;
+            g_Run.Func.IoBase[2] = 0x778;
+            g_Run.Func.SerialCount = 1;  // serial port at 0, parallel port at 1 and 2
+            g_Run.Func.ParallelCount = 1;
+            g_Run.Func.ParallelBarStart = 1;
+            ClaimBiosListedBases(&g_Run.Func, &g_Run.Slots);
             bool claimed = add && remap;
-            EXPECT_EQ(g_Slots.g_ComSlots[3].preexisting, claimed ? 0 : 1);
-            EXPECT_EQ(g_Slots.g_ComSlots[3].ioBase, 0x2E8);
-            EXPECT_EQ(g_Slots.g_LptSlots[0].preexisting, claimed ? 0 : 1);
-            EXPECT_EQ(g_Slots.g_LptSlots[0].ecpBase, claimed ? 0x778 : 0);
-            EXPECT_EQ(g_Slots.g_ComSlots[0].preexisting, 1);
+            EXPECT_EQ(g_Run.Slots.ComSlots[3].Preexisting, claimed ? 0 : 1);
+            EXPECT_EQ(g_Run.Slots.ComSlots[3].IoBase, 0x2E8);
+            EXPECT_EQ(g_Run.Slots.LptSlots[0].Preexisting, claimed ? 0 : 1);
+            EXPECT_EQ(g_Run.Slots.LptSlots[0].EcpBase, claimed ? 0x778 : 0);
+            EXPECT_EQ(g_Run.Slots.ComSlots[0].Preexisting, 1);
         }
     }
 }
@@ -141,22 +141,22 @@ TEST_F(SlotsTest, ClaimTakesOverBiosListedCardBasesOnlyUnderAddRemap)
 TEST_F(SlotsTest, ClaimLeavesLptEntryAtSerialPort)
 {
     Bios(0, 0, 0, 0, 0xE000);
-    g_Options.g_OptAdd = g_Options.g_OptRemap = 1;
-    g_Res.g_IoBase[0] = 0xE000;
-    g_Res.g_IoBase[1] = 0xE100;
-    g_Res.g_SerialCount = 1;
-    ClaimBiosListedBases(&g_Res, &g_Slots);
-    EXPECT_EQ(g_Slots.g_LptSlots[0].preexisting, 1);
-    EXPECT_EQ(g_Slots.g_LptSlots[0].ecpBase, 0);
+    g_Run.OptAdd = g_Run.OptRemap = 1;
+    g_Run.Func.IoBase[0] = 0xE000;
+    g_Run.Func.IoBase[1] = 0xE100;
+    g_Run.Func.SerialCount = 1;
+    ClaimBiosListedBases(&g_Run.Func, &g_Run.Slots);
+    EXPECT_EQ(g_Run.Slots.LptSlots[0].Preexisting, 1);
+    EXPECT_EQ(g_Run.Slots.LptSlots[0].EcpBase, 0);
 }
 
 TEST_F(SlotsTest, WriteBackSkipsPreexistingSlotsAndClearsFreeOnes)
 {
     Bios(0x3F8, 0, 0, 0, 0x378);
     g_Fake.bda[1] = 0x1111;  // not the run's to keep: the slot is free and owned
-    g_Slots.g_ComSlots[2].ioBase = 0x3E8;
-    g_Slots.g_ComSlots[5].ioBase = 0xD000;
-    WriteBackBiosPorts(&g_Slots);
+    g_Run.Slots.ComSlots[2].IoBase = 0x3E8;
+    g_Run.Slots.ComSlots[5].IoBase = 0xD000;
+    WriteBackBiosPorts(&g_Run.Slots);
     EXPECT_EQ(g_Fake.bda[0], 0x3F8);
     EXPECT_EQ(g_Fake.bda[1], 0);
     EXPECT_EQ(g_Fake.bda[2], 0x3E8);
