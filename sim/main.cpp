@@ -26,21 +26,30 @@ namespace {
 // Exit status for the simulator's own errors.
 constexpr int kSimError = 2;
 
-// The bundled default machine: in the source tree, else beside the program.
+// The bundled default machine, found from where this program is:
+//  1. <program dir>/../share/tarvokin/machines/default.toml, the install
+//     tree's (any prefix, a package's unpacked root included);
+//  2. only for the program in the build tree it was built in (its folder is
+//     TARVOKIN_BUILD_DIR): the source tree's machines/default.toml.
+// A program anywhere else never looks into the source tree, even when it
+// still exists. Neither found: the install tree's path, which the loader's
+// message names.
 std::string DefaultMachine()
 {
-    std::vector<fs::path> candidates;
-#ifdef TARVOKIN_SOURCE_DIR
-    candidates.push_back(fs::path(TARVOKIN_SOURCE_DIR) / "machines" / "default.toml");
-#endif
     std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        candidates.push_back(self.parent_path() / ".." / "machines" / "default.toml");
-    for (const fs::path& p : candidates)
-        if (fs::is_regular_file(p, ec))
-            return p.lexically_normal().string();
-    return candidates.empty() ? "machines/default.toml" : candidates.front().string();
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return "machines/default.toml";
+    const fs::path installed =
+        (self.parent_path() / ".." / "share" / "tarvokin" / "machines" / "default.toml")
+            .lexically_normal();
+    if (fs::is_regular_file(installed, ec))
+        return installed.string();
+#if defined(TARVOKIN_BUILD_DIR) && defined(TARVOKIN_SOURCE_DIR)
+    if (fs::equivalent(self.parent_path(), TARVOKIN_BUILD_DIR, ec))
+        return (fs::path(TARVOKIN_SOURCE_DIR) / "machines" / "default.toml").string();
+#endif
+    return installed.string();
 }
 
 void Error(const std::string& message)
