@@ -8,7 +8,7 @@ sim_packages=(
   g++ cmake make binutils
   libgtest-dev googletest
   libtomlplusplus-dev nlohmann-json3-dev libcli11-dev libpci-dev pkg-config
-  libxml2-utils dpkg-dev
+  libxml2-utils dpkg-dev groff-base man-db
 )
 packages=("${sim_packages[@]}"
   dosbox mtools zip unzip qemu-system-x86 seabios jq

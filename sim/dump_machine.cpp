@@ -63,23 +63,42 @@ bool ParseBaseList(const std::string& text, size_t slots, std::vector<uint16_t>*
     return true;
 }
 
-Machine MachineFromDump(const std::string& dump_path, const DumpMachineOptions& options)
+Machine MachineFromDump(const std::string& dump_path, const DumpMachineOptions& options,
+                        std::vector<std::string>* left_out)
 {
     const std::string problem = InputFileProblem(dump_path);
     if (!problem.empty())
         throw MachineError(dump_path, 0, "cannot read the dump file: " + problem);
+    std::string text, why;
+    if (!ReadInputFile(dump_path, &text, &why))
+        throw MachineError(dump_path, 0, why);
+    return MachineFromDumpText(text, dump_path, dump_path, options, left_out);
+}
+
+Machine MachineFromDumpText(const std::string& text, const std::string& name,
+                            const std::string& dump_path, const DumpMachineOptions& options,
+                            std::vector<std::string>* left_out)
+{
     Machine m;
-    m.path = dump_path;
-    m.description = "The PC of the dump " + PrintableText(dump_path) + ".";
+    m.path = name;
+    m.description = "The PC of the dump " + PrintableText(name) + ".";
+    PciDump dump;
     try {
-        m.dump_functions = ReadPciDump(dump_path);
+        dump = ParsePciDump(text);
     } catch (const DumpError& e) {
-        throw MachineError(dump_path, e.line, e.message);
+        throw MachineError(name, e.line, e.message);
     }
+    if (dump.functions_with_rows == 0)
+        throw MachineError(name, 0, kNoDumpFunction);
+    m.dump_functions = std::move(dump.functions);
+    if (left_out)
+        *left_out = std::move(dump.left_out);
     PciBios bios;
-    std::error_code ec;
-    bios.dump = dump_path;
-    bios.dump_path = fs::absolute(dump_path, ec).lexically_normal().string();
+    if (!dump_path.empty()) {
+        std::error_code ec;
+        bios.dump = dump_path;
+        bios.dump_path = fs::absolute(dump_path, ec).lexically_normal().string();
+    }
     for (const PciFunction& f : m.dump_functions)
         bios.last_bus = std::max(bios.last_bus, f.bus);
     m.pci_bios = bios;

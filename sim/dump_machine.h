@@ -18,9 +18,26 @@ struct DumpMachineOptions {
     bool loopback = false;      // loopback plugs on every card port
 };
 
+// What a dump from which no function is read is told (it holds no function
+// line followed by hex rows: an empty file, a machine file, lspci -vv
+// without -xxx).
+inline constexpr const char* kNoDumpFunction =
+    "no PCI function read from it; capture the dump with lspci -xxx (or lspci -xxxx)";
+
 // The PC that the dump at `dump_path` describes; throws MachineError when it
-// cannot be read.
-Machine MachineFromDump(const std::string& dump_path, const DumpMachineOptions& options);
+// cannot be read or no PCI function is read from it. `left_out`, when
+// given, gets the addresses of the functions of domains other than 0 that
+// the machine leaves out.
+Machine MachineFromDump(const std::string& dump_path, const DumpMachineOptions& options,
+                        std::vector<std::string>* left_out = nullptr);
+
+// The same for dump text that is no file's, as standard input: `name` names
+// it in messages and as the machine's path, `dump_path` is the file a saved
+// machine names as its dump ("" for none: it then keeps every dump
+// function).
+Machine MachineFromDumpText(const std::string& text, const std::string& name,
+                            const std::string& dump_path, const DumpMachineOptions& options,
+                            std::vector<std::string>* left_out = nullptr);
 
 // Number of card functions among the dump functions of `m`.
 size_t CardFunctionCount(const Machine& m);

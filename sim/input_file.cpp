@@ -73,6 +73,15 @@ int OpenRegularFile(const std::string& path, std::string* problem)
     return -1;
 }
 
+bool ReadStandardInput(std::string* text, std::string* problem)
+{
+    std::string read;
+    if (!ReadAll(STDIN_FILENO, &read, problem))
+        return false;
+    *text = std::move(read);
+    return true;
+}
+
 bool ReadInputFile(const std::string& path, std::string* text, std::string* problem)
 {
     // The path is looked at before it is opened (opening a device can act

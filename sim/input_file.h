@@ -33,6 +33,11 @@ int OpenRegularFile(const std::string& path, std::string* problem);
 // cannot be read (InputFileProblem's answer, or the reason a read failed).
 bool ReadInputFile(const std::string& path, std::string* text, std::string* problem);
 
+// All of standard input, whatever it is (a pipe, a file, a terminal): read
+// only when the user names it with `-`. False with `problem` set when a read
+// fails.
+bool ReadStandardInput(std::string* text, std::string* problem);
+
 }  // namespace sim
 
 #endif

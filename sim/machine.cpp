@@ -348,9 +348,12 @@ std::vector<const PciFunction*> Machine::WrittenDumpFunctions() const
 
 std::vector<const PciFunction*> Machine::DumpFunctionsToKeep() const
 {
+    // Dump functions that no dump file holds (read from standard input) are
+    // kept whole: a saved machine has nowhere else to take them from.
+    const bool no_dump_file = !pci_bios || pci_bios->dump.empty();
     std::vector<const PciFunction*> list;
     for (const PciFunction& f : dump_functions)
-        if (f.written || !f.ports.empty())
+        if (f.written || !f.ports.empty() || no_dump_file)
             list.push_back(&f);
     return InAddressOrder(list);
 }

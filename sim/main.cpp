@@ -3,6 +3,7 @@
 // it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,7 +15,10 @@
 
 #include "dos/command_tail.h"
 #include "driver/custom_base.h"
+#include "driver/driver.h"
+#include "sim/cli_hints.h"
 #include "sim/dump_machine.h"
+#include "sim/input_file.h"
 #include "sim/output_file.h"
 #include "sim/run_invariants.h"
 #include "sim/sim.h"
@@ -60,6 +64,18 @@ void Error(const std::string& message)
 // The base file the installer reads from the current folder.
 constexpr const char* kBaseFile = BASE_FILE_NAME;
 
+// `--lspci -` reads the dump from standard input; messages name it so.
+constexpr const char* kStandardInput = "(standard input)";
+
+// The simulator's version is the installer's: its number, then the
+// installer's whole version text.
+std::string VersionLine()
+{
+    const std::string installer = TARVOKIN_VERSION;
+    return "tarvokin-sim " + installer.substr(0, installer.find(' ')) + " (installer " + installer +
+           ")";
+}
+
 bool WriteFile(const std::string& path, const std::string& text, const std::string& what)
 {
     std::string problem;
@@ -70,7 +86,7 @@ bool WriteFile(const std::string& path, const std::string& text, const std::stri
 }
 
 struct Options {
-    std::string machine_file, lspci_file, state_file, save_file;
+    std::string machine_file, lspci_file, state_file, save_file, base_file;
     std::string com = "3F8", lpt = "378", plug = "none";
     bool trace = false, changes = false, check_invariants = false;
     std::vector<std::string> words;
@@ -89,16 +105,23 @@ struct Output {
 std::vector<std::pair<std::string, std::string>> RunFiles(const Options& o, const sim::Machine& m)
 {
     std::vector<std::pair<std::string, std::string>> files;
-    if (!o.lspci_file.empty())
-        files.emplace_back(o.lspci_file, "the dump file this run reads");
-    else
+    if (o.lspci_file.empty())
         files.emplace_back(o.machine_file, "the machine file this run reads");
+    else if (o.lspci_file != "-")  // standard input is no file to replace
+        files.emplace_back(o.lspci_file, "the dump file this run reads");
     if (o.lspci_file.empty() && m.pci_bios && !m.pci_bios->dump.empty())
         files.emplace_back(m.pci_bios->dump_path,
                            "the dump file the machine file names this run reads");
-    if (fs::exists(fs::symlink_status(kBaseFile)))
-        files.emplace_back(kBaseFile,
-                           std::string("the base file ") + kBaseFile + " this run reads");
+    // The base file the run reads, and the names that differ from it only
+    // in case, which the user may mean as well.
+    std::vector<std::string> names;
+    const std::string base = sim::SimBaseFile(kBaseFile, &names);
+    if (fs::exists(fs::symlink_status(base)))
+        files.emplace_back(base, "the base file " + base + " this run reads");
+    for (const std::string& name : names)
+        if (name != base)
+            files.emplace_back(name, "the base file " + name + ", whose name differs from " + base +
+                                         " only in case");
     std::error_code ec;
     if (fs::is_regular_file("/dev/stdout", ec))
         files.emplace_back("/dev/stdout", "standard output, where the installer writes");
@@ -180,15 +203,68 @@ bool BuildDumpMachine(const Options& o, sim::Machine* machine)
         return false;
     }
     d.loopback = o.plug == "loopback";
+    const bool from_stdin = o.lspci_file == "-";
+    const std::string name = from_stdin ? kStandardInput : o.lspci_file;
+    std::vector<std::string> left_out;
     try {
-        *machine = sim::MachineFromDump(o.lspci_file, d);
+        if (from_stdin) {
+            // A terminal would wait for a dump typed in by hand.
+            if (::isatty(STDIN_FILENO)) {
+                Error("--lspci -: standard input is a terminal; pipe the dump in: lspci -xxx | "
+                      "tarvokin-sim --lspci - ...");
+                return false;
+            }
+            std::string text, problem;
+            if (!sim::ReadStandardInput(&text, &problem))
+                throw sim::MachineError(name, 0, problem);
+            *machine = sim::MachineFromDumpText(text, name, "", d, &left_out);
+        } else {
+            *machine = sim::MachineFromDump(o.lspci_file, d, &left_out);
+        }
     } catch (const sim::MachineError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return false;
     }
+    if (!left_out.empty()) {
+        // The first few addresses say which: a server's dump may hold many.
+        constexpr size_t kShown = 3;
+        std::string list;
+        for (size_t i = 0; i < left_out.size() && i < kShown; ++i)
+            list += (i ? ", " : "") + left_out[i];
+        if (left_out.size() > kShown)
+            list += " and " + std::to_string(left_out.size() - kShown) + " more";
+        Error(name + ": " + std::to_string(left_out.size()) +
+              (left_out.size() == 1 ? " function" : " functions") +
+              " outside PCI domain 0000 left out (" + list +
+              "): the PCI BIOS sees domain 0000 only");
+    }
     if (sim::CardFunctionCount(*machine) == 0)
-        Error(o.lspci_file + " holds no card functions; running anyway");
+        Error(name + " holds no card functions; running anyway");
     return true;
+}
+
+// A machine file that did not load may be a dump given to --machine; true
+// (with the hint printed) when it is.
+bool DumpGivenAsMachine(const std::string& path)
+{
+    std::string text, problem;
+    if (!sim::ReadInputFile(path, &text, &problem) || !sim::LooksLikePciDump(text))
+        return false;
+    Error(path + " is a pciutils dump, not a machine file: use --lspci " + sim::ShellWord(path));
+    return true;
+}
+
+// The simulator's options as the hints know them.
+std::vector<sim::CliOption> CliOptions(const CLI::App& app)
+{
+    std::vector<sim::CliOption> options;
+    for (const CLI::Option* opt : app.get_options())
+        for (const std::string& name : opt->get_lnames())
+            options.push_back({"--" + name, opt->get_items_expected_max() > 0});
+    // --help, which the parser adds first, goes last, after --version.
+    std::stable_partition(options.begin(), options.end(),
+                          [](const sim::CliOption& c) { return c.name != "--help"; });
+    return options;
 }
 
 // Prints the run's invariant violations; true when there are none.
@@ -205,12 +281,14 @@ int main(int argc, char** argv)
 {
     CLI::App app{"Runs the Tarvokin installer against a simulated PC.", "tarvokin-sim"};
     app.footer("Words after -- are handed to the installer as DOS hands them over: one "
-               "command tail, split at blanks and tabs.");
+               "command tail, split at blanks and tabs.\n"
+               "See man tarvokin-sim; the full reference is docs/machine-files.md.");
     Options o;
     CLI::Option* machine = app.add_option("--machine", o.machine_file,
                                           "machine file (default: machines/default.toml)");
-    CLI::Option* lspci = app.add_option("--lspci", o.lspci_file,
-                                        "run on the PC a pciutils dump (lspci -xxx) describes");
+    CLI::Option* lspci =
+        app.add_option("--lspci", o.lspci_file,
+                       "run on the PC a pciutils dump (lspci -xxx) describes; - = standard input");
     lspci->excludes(machine);
     app.add_option("--com", o.com, "with --lspci: BIOS COM table, hex bases or none (default 3F8)")
         ->needs(lspci);
@@ -226,7 +304,18 @@ int main(int argc, char** argv)
     app.add_flag("--changes", o.changes, "after the run, list its changes to the PC on stderr");
     app.add_flag("--check-invariants", o.check_invariants,
                  "after the run, check what it touched; violations on stderr, exit status 2");
+    CLI::Option* base_file =
+        app.add_option("--base-file", o.base_file,
+                       "the file the installer reads as its " + std::string(kBaseFile) +
+                           " (default: that name in the current folder, in any case)");
+    app.set_version_flag("--version", VersionLine(), "print the version and exit");
     app.add_option("words", o.words, "the installer's command line (after --)");
+    const std::string hint = sim::CommandLineHint(
+        argv[0], std::vector<std::string>(argv + 1, argv + argc), CliOptions(app));
+    if (!hint.empty()) {
+        Error(hint);
+        return kSimError;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ExcludesError&) {
@@ -252,12 +341,22 @@ int main(int argc, char** argv)
         }
     }
 
-    for (const CLI::Option* path : {machine, lspci}) {
+    for (const CLI::Option* path : {machine, lspci, base_file}) {
         if (path->count() > 0 && path->as<std::string>().empty()) {
             Error(path->get_name() + " '': the path is empty; name a file");
             return kSimError;
         }
     }
+    // A base file named on the command line must be there: the installer
+    // would only report an open error, which the user did not ask for.
+    if (base_file->count() > 0) {
+        const std::string problem = sim::InputFileProblem(o.base_file);
+        if (!problem.empty()) {
+            Error("--base-file " + o.base_file + ": cannot read the base file: " + problem);
+            return kSimError;
+        }
+    }
+    sim::SimSetBaseFile(o.base_file);
     const size_t tail = DosTailLength(o.words);
     if (tail > kMaxTailLength) {
         Error("the installer's words make a DOS command tail of " + std::to_string(tail) +
@@ -276,7 +375,8 @@ int main(int argc, char** argv)
         try {
             m = sim::LoadMachine(o.machine_file);
         } catch (const sim::MachineError& e) {
-            std::fprintf(stderr, "%s\n", e.what());
+            if (!DumpGivenAsMachine(o.machine_file))
+                std::fprintf(stderr, "%s\n", e.what());
             return kSimError;
         }
     }
@@ -289,8 +389,10 @@ int main(int argc, char** argv)
         before = m;
     if (o.trace)
         sim::SimSetTrace(stderr);
+    sim::SimSetNotes(stderr);
     int status = sim::RunInstaller(m, o.words) & 0xFF;
     sim::SimSetTrace(nullptr);
+    sim::SimSetNotes(nullptr);
     if (o.changes)
         std::fputs(sim::ChangesText(sim::ChangeList(m)).c_str(), stderr);
 

@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -126,12 +127,15 @@ void CheckRowBytes(const std::string& line, unsigned long long offset, int numbe
 // space is an error with its line: a line too long or holding a NUL byte,
 // a function line naming a device above 0x1F or a function above 7 (read as
 // another address) or a domain of six or more digits, a malformed row, a
-// row past offset fff. `text` ends in a newline.
-void CheckDumpLines(const std::string& text)
+// row past offset fff. `text` ends in a newline. Returns the number of
+// function lines followed by at least one row: the functions the dump gives
+// bytes of.
+size_t CheckDumpLines(const std::string& text)
 {
     std::istringstream in(text);
     int number = 0;
-    bool in_function = false;
+    bool in_function = false, has_rows = false;
+    size_t with_rows = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
         if (line.size() > kMaxDumpLine)
@@ -148,6 +152,7 @@ void CheckDumpLines(const std::string& text)
                 throw DumpError(number, "bad address '" + AddressOf(line) +
                                             "' (device 00..1f, function 0..7)");
             in_function = true;
+            has_rows = false;
         } else if (LongDomainLine(line)) {
             throw DumpError(number, "bad address '" + AddressOf(line) +
                                         "' (a domain has at most 5 hexadecimal digits)");
@@ -155,8 +160,11 @@ void CheckDumpLines(const std::string& text)
             in_function = false;
         } else if (in_function && RowLine(line, &offset)) {
             CheckRowBytes(line, offset, number);
+            with_rows += !has_rows;
+            has_rows = true;
         }
     }
+    return with_rows;
 }
 
 // A file holding `text`, for libpci to read by name; -1 when none can be made.
@@ -210,7 +218,7 @@ void OnPciWarning(char* msg, ...)
 void OnPciDebug(char*, ...) {}
 
 struct RawFunction {
-    int bus, dev, fn;
+    int domain, bus, dev, fn;
     uint8_t config[PCI_CONFIG_SIZE];
 };
 
@@ -239,9 +247,8 @@ bool ReadDump(const char* path, std::vector<RawFunction>* out)
     pci_init(access);
     pci_scan_bus(access);
     for (pci_dev* d = access->devices; d; d = d->next) {
-        if (d->domain != 0)
-            continue;
         RawFunction raw;
+        raw.domain = d->domain;
         raw.bus = d->bus;
         raw.dev = d->dev;
         raw.fn = d->func;
@@ -255,15 +262,32 @@ bool ReadDump(const char* path, std::vector<RawFunction>* out)
 
 }  // namespace
 
-std::vector<PciFunction> ReadPciDump(const std::string& path)
+bool LooksLikePciDump(const std::string& text)
 {
-    std::string text, problem;
-    if (!ReadInputFile(path, &text, &problem))
-        throw DumpError(0, problem);
+    std::istringstream in(text);
+    bool in_function = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        unsigned dev, fn;
+        unsigned long long offset;
+        if (FunctionLine(line, &dev, &fn))
+            in_function = true;
+        else if (line.empty())
+            in_function = false;
+        else if (in_function && RowLine(line, &offset))
+            return true;
+    }
+    return false;
+}
+
+PciDump ParsePciDump(std::string text)
+{
     // libpci refuses a last line without its newline.
     if (!text.empty() && text.back() != '\n')
         text += '\n';
-    CheckDumpLines(text);
+    PciDump dump;
+    dump.functions_with_rows = CheckDumpLines(text);
     const int fd = MemoryFile(text);
     if (fd < 0)
         throw DumpError(0, "cannot hand the dump to libpci");
@@ -275,9 +299,17 @@ std::vector<PciFunction> ReadPciDump(const std::string& path)
         throw DumpError(0, g_pci_message);
     // libpci lists devices last-read first; keep the dump's own order, and
     // the first entry where one address appears twice.
-    std::vector<PciFunction> ordered;
     std::vector<bool> seen(kPciAddresses);
+    std::set<std::string> seen_elsewhere;
     for (auto it = raw.rbegin(); it != raw.rend(); ++it) {
+        if (it->domain != 0) {
+            char address[32];
+            std::snprintf(address, sizeof address, "%04x:%02x:%02x.%d", it->domain, it->bus,
+                          it->dev, it->fn);
+            if (seen_elsewhere.insert(address).second)
+                dump.left_out.push_back(address);
+            continue;
+        }
         PciFunction f;
         f.bus = static_cast<uint8_t>(it->bus);
         f.dev = static_cast<uint8_t>(it->dev);
@@ -287,9 +319,17 @@ std::vector<PciFunction> ReadPciDump(const std::string& path)
         if (seen[key])
             continue;
         seen[key] = true;
-        ordered.push_back(f);
+        dump.functions.push_back(f);
     }
-    return ordered;
+    return dump;
+}
+
+std::vector<PciFunction> ReadPciDump(const std::string& path)
+{
+    std::string text, problem;
+    if (!ReadInputFile(path, &text, &problem))
+        throw DumpError(0, problem);
+    return ParsePciDump(std::move(text)).functions;
 }
 
 }  // namespace sim

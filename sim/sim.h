@@ -117,7 +117,8 @@ struct Machine {
     std::string WhatAnswers(uint16_t address, int bar) const;
 
     // Dump functions that the run wrote to, or that carry ports, in address
-    // order: what a saved machine must keep of the dump.
+    // order: what a saved machine must keep of the dump. All of them when
+    // the dump came from no file (standard input).
     std::vector<const PciFunction*> DumpFunctionsToKeep() const;
     // Dump functions that the run wrote to, in address order.
     std::vector<const PciFunction*> WrittenDumpFunctions() const;
@@ -179,6 +180,25 @@ public:
 // and with libpci's message.
 std::vector<PciFunction> ReadPciDump(const std::string& path);
 
+// What a pciutils dump gives: its domain 0 functions as ReadPciDump reads
+// them, how many function lines of any domain have hex rows after them (0
+// for text without a dump in it, such as lspci -vv without -xxx), and the
+// addresses ("dddd:bb:dd.f", dump order) of the functions of other domains,
+// which the PCI BIOS cannot reach and so are left out.
+struct PciDump {
+    std::vector<PciFunction> functions;
+    size_t functions_with_rows = 0;
+    std::vector<std::string> left_out;
+};
+
+// ReadPciDump for dump text that is not read from a file; throws DumpError.
+PciDump ParsePciDump(std::string text);
+
+// Whether `text` holds a pciutils dump: a function line ("00:00.0 Host
+// bridge: ...") followed by a hex row ("00: 86 80 ..."). For telling a dump
+// given where a machine file belongs.
+bool LooksLikePciDump(const std::string& text);
+
 // Parses "BB:DD.F" (hex); false when malformed or out of range.
 bool ParsePciAddress(const std::string& text, uint8_t* bus, uint8_t* dev, uint8_t* fn);
 
@@ -199,6 +219,22 @@ void SimSetMachine(Machine* machine);
 Machine* SimGetMachine();
 // Where --trace lines go (nullptr = no trace).
 void SimSetTrace(FILE* sink);
+// Where the platform's notes to the user go (nullptr = nowhere): which base
+// file it read where several names differ only in case.
+void SimSetNotes(FILE* sink);
+
+// The file the platform opens when the installer opens its base file
+// (--base-file); "" = the installer's own name, found as below.
+void SimSetBaseFile(const std::string& path);
+// Paths of the entries in the folder of `path` whose names equal its file
+// name but for ASCII case, as DOS names compare, in byte order (so
+// VLCONFIG.CFG before vlconfig.cfg).
+std::vector<std::string> NamesButForCase(const std::string& path);
+// The file the platform opens for the installer's base file `name`: the
+// one SimSetBaseFile named, else the first of NamesButForCase(name) (`name`
+// itself when none exists). `names`, when given, gets NamesButForCase's
+// list (left empty for SimSetBaseFile's file).
+std::string SimBaseFile(const std::string& name, std::vector<std::string>* names = nullptr);
 
 // Runs the installer once on `machine` and returns its exit status (what
 // TarvokinMain returned). argv is "Tarvokin" and the words TARVOKIN.COM

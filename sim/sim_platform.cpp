@@ -4,12 +4,15 @@
 // (none when no machine is set), and the trace lines are printed from it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/platform.h"
 #include "sim/input_file.h"
 #include "sim/pci_bios_model.h"
+#include "sim/printable_text.h"
 #include "sim/run_log.h"
 #include "sim/sim.h"
 #include "sim/trace.h"
@@ -20,7 +23,9 @@ namespace {
 
 Machine* g_machine = nullptr;
 FILE* g_trace = nullptr;
+FILE* g_notes = nullptr;
 FILE* g_base_file = nullptr;
+std::string g_base_file_path;  // SimSetBaseFile's file; "" = look the name up
 // With no machine set the platform behaves as an empty PC.
 Machine& Current()
 {
@@ -60,6 +65,51 @@ void SimSetTrace(FILE* sink)
 {
     g_trace = sink;
 }
+void SimSetNotes(FILE* sink)
+{
+    g_notes = sink;
+}
+void SimSetBaseFile(const std::string& path)
+{
+    g_base_file_path = path;
+}
+
+namespace {
+
+bool SameButForCase(const std::string& a, const std::string& b)
+{
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
+std::vector<std::string> NamesButForCase(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    const fs::path p(path);
+    const std::string name = p.filename().string();
+    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (SameButForCase(it->path().filename().string(), name))
+            names.push_back((p.parent_path() / it->path().filename()).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string SimBaseFile(const std::string& name, std::vector<std::string>* names)
+{
+    if (!g_base_file_path.empty())
+        return g_base_file_path;
+    std::vector<std::string> found = NamesButForCase(name);
+    const std::string taken = found.empty() ? name : found.front();
+    if (names)
+        *names = std::move(found);
+    return taken;
+}
 
 }  // namespace sim
 
@@ -78,11 +128,24 @@ int PlatformOpenBaseFile(const char* name)
     if (sim::g_base_file)
         std::fclose(sim::g_base_file);
     sim::g_base_file = nullptr;
+    // DOS names ignore case: the file is found whatever its case, and where
+    // several names differ only in case the notes say which one is read.
+    std::vector<std::string> names;
+    const std::string path = sim::SimBaseFile(name, &names);
+    if (names.size() > 1 && sim::g_notes) {
+        std::string list;
+        for (const std::string& n : names)
+            list += (list.empty() ? "" : ", ") + sim::PrintableText(n);
+        std::fprintf(sim::g_notes,
+                     "tarvokin-sim: %s: names that differ only in case; the installer reads "
+                     "%s, the first in byte order\n",
+                     list.c_str(), sim::PrintableText(path).c_str());
+    }
     // Only a regular file opens, as a file does on DOS: the host's fopen
     // would open a directory, and would wait for ever on a pipe with no
     // writer.
     std::string problem;
-    const int fd = sim::OpenRegularFile(name, &problem);
+    const int fd = sim::OpenRegularFile(path, &problem);
     if (fd < 0)
         return 0;
     sim::g_base_file = ::fdopen(fd, "rb");

@@ -69,12 +69,14 @@ done
 scan="$(cd "$work/image" && "$reference" scan VLCONFIG.CFG | tail -n 1 | tr -d '\r')"
 check "the sample VLCONFIG.CFG holds 28 numbers (read: $scan)" [ "$scan" = "28 numbers" ]
 
-# The image as a floppy in DOSBox, the program run from it.
+# The image as a floppy in DOSBox, the program run from it with the floppy
+# as the current drive, so that -f reads the sample VLCONFIG.CFG there; the
+# simulator finds it in the image's folder whatever the case of its name.
 if command -v "$dosbox" >/dev/null 2>&1; then
   mkdir -p "$work/dos"
   cp "$image" "$work/dos/TARVOKIN.IMG"
   printf '%s\r\n' "@echo off" "imgmount a TARVOKIN.IMG -t floppy" \
-    "A:\\TARVOKIN -a -f > C:\\FLOPPY.TXT" "exit" > "$work/dos/RUN.BAT"
+    "A:" "TARVOKIN -a -f > C:\\FLOPPY.TXT" "C:" "exit" > "$work/dos/RUN.BAT"
   dosbox_run "$dosbox" "$work/dos" RUN.BAT
   (cd "$work/image" && "$sim" --machine "$here/dosbox-pc.toml" -- -a -f) > "$work/sim.txt"
   check "DOSBox runs TARVOKIN.COM from the image, as the simulator does" \

@@ -65,10 +65,10 @@ done
 control="$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' ')"
 [ "$control" = "control md5sums " ] || fail "control archive holds: $control(maintainer scripts?)"
 
-# Files: the program, every sample machine, the documents, the copyright and
+# Files: the program and its manual page, every sample machine, the documents, the copyright and
 # changelog, the DOS build's files; nothing outside usr/.
 dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's|^\./||' >"$work/files"
-expected=(usr/bin/tarvokin-sim usr/share/doc/tarvokin/copyright
+expected=(usr/bin/tarvokin-sim usr/share/man/man1/tarvokin-sim.1.gz usr/share/doc/tarvokin/copyright
   usr/share/doc/tarvokin/changelog.gz)
 for f in "$source_dir"/machines/*; do
   expected+=("usr/share/tarvokin/machines/$(basename "$f")")

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/sim.h"
 #include "textio/base_file.h"
 
 namespace fs = std::filesystem;
@@ -28,14 +29,16 @@ protected:
     void TearDown() override
     {
         CloseBaseFile();
+        sim::SimSetBaseFile("");
         fs::current_path(old_);
         fs::remove_all(dir_);
     }
     // Every number the file yields, and whether reading stopped on a
-    // failed conversion (as opposed to end of file).
-    std::vector<uint16_t> ReadAll(const std::string& text)
+    // failed conversion (as opposed to end of file). The file is written
+    // as `name`; the installer opens it as vlconfig.cfg.
+    std::vector<uint16_t> ReadAll(const std::string& text, const std::string& name = "vlconfig.cfg")
     {
-        std::ofstream("vlconfig.cfg") << text;
+        std::ofstream(name) << text;
         EXPECT_EQ(OpenBaseFile("vlconfig.cfg"), 1);
         std::vector<uint16_t> numbers;
         uint16_t v = 0xAAAA;
@@ -87,6 +90,45 @@ TEST_F(BaseFile, StopsAtTextThatIsNotHex)
     using V = std::vector<uint16_t>;
     EXPECT_EQ(ReadAll("3F8 zz 2F8"), (V{0x3F8}));
     EXPECT_EQ(ReadAll(""), V{});
+}
+
+// DOS names ignore case: the installer's vlconfig.cfg is found whatever the
+// case of the name on the host.
+TEST_F(BaseFile, FoundWhateverItsCase)
+{
+    using V = std::vector<uint16_t>;
+    for (const char* name : {"VLCONFIG.CFG", "VlConfig.Cfg", "vlconfig.CFG"}) {
+        EXPECT_EQ(ReadAll("2F8 3E8", name), (V{0x2F8, 0x3E8})) << name;
+        fs::remove(name);
+    }
+}
+
+// Names that differ only in case, in byte order (upper case first), from the
+// folder the path names; other names are not among them.
+TEST_F(BaseFile, NamesThatDifferOnlyInCase)
+{
+    fs::create_directory("sub");
+    for (const char* name :
+         {"vlconfig.cfg", "VlConfig.cfg", "VLCONFIG.CFG", "vlconfig.cfg~", "xvlconfig.cfg"})
+        std::ofstream(fs::path("sub") / name) << "2F8\n";
+    EXPECT_EQ(
+        sim::NamesButForCase("sub/vlconfig.cfg"),
+        (std::vector<std::string>{"sub/VLCONFIG.CFG", "sub/VlConfig.cfg", "sub/vlconfig.cfg"}));
+    EXPECT_EQ(sim::NamesButForCase("vlconfig.cfg"), std::vector<std::string>{});
+    EXPECT_EQ(sim::SimBaseFile("vlconfig.cfg"), "vlconfig.cfg");  // none: the name itself
+}
+
+// With a file named for it (--base-file), the installer's open takes that
+// file, whatever stands in the folder under the installer's name.
+TEST_F(BaseFile, NamedFileStandsForTheInstallersName)
+{
+    std::ofstream("vlconfig.cfg") << "2F8\n";
+    std::ofstream("office.cfg") << "3E8\n";
+    sim::SimSetBaseFile("office.cfg");
+    ASSERT_EQ(OpenBaseFile("vlconfig.cfg"), 1);
+    uint16_t v = 0;
+    EXPECT_EQ(ReadBaseNumber(&v), 1);
+    EXPECT_EQ(v, 0x3E8);
 }
 
 }  // namespace

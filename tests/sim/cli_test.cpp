@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "driver/driver.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -70,11 +72,12 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Runs tarvokin-sim with `args` (already quoted) in the test's folder.
-    SimRun Sim(const std::string& args)
+    // Runs tarvokin-sim with `args` (already quoted) in the test's folder;
+    // `before` is shell text in front of it there (as "cat pc.lspci | ").
+    SimRun Sim(const std::string& args, const std::string& before = "")
     {
-        std::string cmd = "cd " + Quote(dir_.string()) + " && " + Quote(TARVOKIN_SIM_EXE) + " " +
-                          args + " >out.txt 2>err.txt";
+        std::string cmd = "cd " + Quote(dir_.string()) + " && " + before + Quote(TARVOKIN_SIM_EXE) +
+                          " " + args + " >out.txt 2>err.txt";
         int raw = std::system(cmd.c_str());
         SimRun r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -555,6 +558,284 @@ TEST_F(Cli, DumpFunctionsKeepWhatTheRunWrote)
         EXPECT_EQ(b["bda"], a["bda"]) << first;
         EXPECT_EQ(b["pci_bios_calls"]["write_byte"], 0) << first;  // nothing left to move
     }
+}
+
+// ---- --version, usage hints, --lspci -, dump checks, the base file -----------
+
+TEST_F(Cli, VersionAndHelp)
+{
+    const std::string installer = TARVOKIN_VERSION;
+    SimRun v = Sim("--version");
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out, "tarvokin-sim " + installer.substr(0, installer.find(' ')) + " (installer " +
+                         installer + ")\n");
+    EXPECT_EQ(v.err, "");
+
+    SimRun help = Sim("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(Lines(help.out).back(),
+              "See man tarvokin-sim; the full reference is docs/machine-files.md.");
+    // -h, and -help before --, stay the simulator's own help.
+    for (const char* args : {"-h", "-help"}) {
+        SimRun r = Sim(args);
+        EXPECT_EQ(r.status, 0) << args;
+        EXPECT_EQ(r.out, help.out) << args;
+    }
+}
+
+// Installer words before --, misspelt options and a dump given to
+// --machine: one line that says what to type, exit 2, the installer not run.
+TEST_F(Cli, UsageMistakesGetAOneLineHint)
+{
+    std::ofstream(dir_ / "pc.lspci") << ReadText(Fixture("card-pc.lspci"));
+    const std::string sim = TARVOKIN_SIM_EXE;
+    const std::string moved = "installer words go after --: " + sim;
+    const std::string options =
+        "the options are --machine, --lspci, --com, --lpt, --plug, --state, --save, --trace, "
+        "--changes, --check-invariants, --base-file, --version, --help (the installer's words "
+        "go after --)";
+    struct Case {
+        std::string args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"--lspci pc.lspci -add", moved + " --lspci pc.lspci -- -add"},
+        {"-add -remap -- -v", moved + " -- -add -remap -v"},
+        {"--changes -A --state s.json -c:lpt1=ecp", moved + " --changes --state s.json -- -A "
+                                                            "-c:lpt1=ecp"},
+        {"--machine=m.toml '-?' '?'", moved + " --machine=m.toml -- '-?' '?'"},
+        {"--verbose --trace", moved + " --trace -- -verbose"},
+        {"--chnages -add", "unknown option --chnages; did you mean --changes?"},
+        {"-machine m.toml", "unknown option -machine; did you mean --machine?"},
+        {"--check", "unknown option --check; did you mean --check-invariants?"},
+        {"--lscpi pc.lspci", "unknown option --lscpi; did you mean --lspci?"},
+        {"--base_file=x.cfg", "unknown option --base_file=x.cfg; did you mean --base-file?"},
+        {"--bogus", "unknown option --bogus; " + options},
+        {"-x -- -add", "unknown option -x; " + options},
+        {"--machine pc.lspci",
+         "pc.lspci is a pciutils dump, not a machine file: use --lspci pc.lspci"},
+    };
+    for (const Case& c : cases) {
+        SimRun r = Sim(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(r.err, "tarvokin-sim: " + c.says + "\n") << c.args;
+        EXPECT_FALSE(fs::exists(dir_ / "s.json")) << c.args;
+    }
+}
+
+// A dump from which no PCI function is read is no PC to run on.
+TEST_F(Cli, DumpsWithoutFunctionsAreRefused)
+{
+    std::ofstream(dir_ / "empty.lspci").close();
+    std::ofstream(dir_ / "machine.toml") << ReadText(Machines("default.toml"));
+    std::ofstream(dir_ / "vv.lspci") << "00:00.0 Host bridge: Example Corp Host Bridge (rev 02)\n"
+                                        "\tSubsystem: Example Corp Device 0001\n\n"
+                                        "00:09.0 Serial controller: Device 6a5c:5102\n"
+                                        "\tRegion 0: I/O ports at e000 [size=8]\n";
+    std::ofstream(dir_ / "rows-only.lspci") << "00: 86 80 57 0d 00 00 00 00\n";
+    const std::string says =
+        ": no PCI function read from it; capture the dump with lspci -xxx (or lspci -xxxx)\n";
+    for (const char* name : {"empty.lspci", "machine.toml", "vv.lspci", "rows-only.lspci"}) {
+        SimRun r = Sim(std::string("--lspci ") + name + " --state s.json");
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(r.out, "") << name;
+        EXPECT_EQ(r.err, name + says) << name;
+        EXPECT_FALSE(fs::exists(dir_ / "s.json")) << name;
+    }
+    SimRun r = Sim("--lspci - < /dev/null");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "(standard input)" + says);
+}
+
+// The PCI BIOS reaches domain 0000 only: functions of other domains are
+// left out with one warning line, and the run is that of the dump without
+// them.
+TEST_F(Cli, FunctionsOutsideDomainZeroAreLeftOut)
+{
+    const std::string card = ReadText(Fixture("card-pc.lspci"));
+    auto function = [](const std::string& address) {
+        return address + " Serial controller: Device 6a5c:5102\n"
+                         "00: 5c 6a 02 51 00 00 00 00 00 00 00 07 00 00 00 00\n"
+                         "10: 01 d0 00 00 01 d1 00 00 00 00 00 00 00 00 00 00\n\n";
+    };
+    std::ofstream(dir_ / "three.lspci") << function("0001:00:00.0") << card
+                                        << function("0001:00:09.0") << function("10000:00:01.0");
+    std::ofstream(dir_ / "five.lspci")
+        << card << function("0002:00:01.0") << function("0002:00:02.0") << function("0002:00:03.0")
+        << function("0003:00:01.0") << function("0003:00:02.0") << function("0000:00:0a.0");
+    std::ofstream(dir_ / "elsewhere.lspci") << function("0001:00:09.0");
+    const std::string words = " --changes -- -a -r -v";
+    SimRun alone = Sim("--lspci " + Quote(Fixture("card-pc.lspci")) + words);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+
+    SimRun three = Sim("--lspci three.lspci" + words);
+    EXPECT_EQ(three.status, 0);
+    EXPECT_EQ(three.out, alone.out);
+    EXPECT_EQ(three.err, "tarvokin-sim: three.lspci: 3 functions outside PCI domain 0000 left "
+                         "out (0001:00:00.0, 0001:00:09.0, 10000:00:01.0): the PCI BIOS sees "
+                         "domain 0000 only\n" +
+                             alone.err);
+
+    SimRun five = Sim("--lspci five.lspci" + words);
+    EXPECT_EQ(five.status, 0);
+    EXPECT_EQ(Lines(five.err).front(),
+              "tarvokin-sim: five.lspci: 5 functions outside PCI domain 0000 left out "
+              "(0002:00:01.0, 0002:00:02.0, 0002:00:03.0 and 2 more): the PCI BIOS sees domain "
+              "0000 only");
+    // 0000: is domain 0: that card function is on the bus too.
+    EXPECT_NE(five.out.find("Detected 2 pci device(s)"), std::string::npos) << five.out;
+
+    SimRun elsewhere = Sim("--lspci elsewhere.lspci");
+    EXPECT_EQ(elsewhere.status, 0);
+    EXPECT_EQ(elsewhere.err,
+              "tarvokin-sim: elsewhere.lspci: 1 function outside PCI domain 0000 left out "
+              "(0001:00:09.0): the PCI BIOS sees domain 0000 only\n"
+              "tarvokin-sim: elsewhere.lspci holds no card functions; running anyway\n");
+}
+
+// --lspci - reads the dump from standard input, a pipe or a file: the run
+// is the one on the dump file, messages name "(standard input)", and a
+// saved machine holds the whole dump (no file to name).
+TEST_F(Cli, DumpFromStandardInput)
+{
+    std::ofstream(dir_ / "pc.lspci") << ReadText(Fixture("card-pc.lspci"));
+    std::ofstream(dir_ / "-") << ReadText(Fixture("card-pc.lspci"));
+    const std::string words = " --changes -- -a -r -v";
+    SimRun file = Sim("--lspci pc.lspci" + words);
+    ASSERT_EQ(file.status, 0) << file.err;
+    for (const auto& [args, before] : std::vector<std::pair<std::string, std::string>>{
+             {"--lspci - < pc.lspci", ""}, {"--lspci -", "cat pc.lspci | "}, {"--lspci ./-", ""}}) {
+        SimRun r = Sim(args + words, before);
+        EXPECT_EQ(r.status, file.status) << args;
+        EXPECT_EQ(r.out, file.out) << args;
+        EXPECT_EQ(r.err, file.err) << args;
+    }
+
+    SimRun bad = Sim("--lspci -", "printf '00:20.0 Past the last device\\n00: 5c 6a\\n' | ");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "(standard input):1: bad address '00:20.0' (device 00..1f, function "
+                       "0..7)\n");
+    SimRun foreign = Sim("--lspci -", "head -n 17 pc.lspci | ");
+    EXPECT_EQ(foreign.err,
+              "tarvokin-sim: (standard input) holds no card functions; running anyway\n");
+
+    // Saved from standard input and from the file: the second runs agree,
+    // and the one saved from standard input needs no dump file.
+    ASSERT_EQ(Sim("--lspci - --save piped.toml -- -a -r", "cat pc.lspci | ").status, 0);
+    ASSERT_EQ(Sim("--lspci pc.lspci --save named.toml -- -a -r").status, 0);
+    const std::string piped = ReadText(dir_ / "piped.toml");
+    EXPECT_EQ(piped.find("dump ="), std::string::npos) << piped;
+    size_t functions = 0;
+    for (const std::string& line : Lines(piped))
+        functions += line == "[[function]]";
+    EXPECT_EQ(functions, 7u);  // every function of the dump
+    SimRun second_named = Sim("--machine named.toml --state b.json -- -a -r -v");
+    fs::remove(dir_ / "pc.lspci");
+    SimRun second_piped = Sim("--machine piped.toml --state a.json -- -a -r -v");
+    ASSERT_EQ(second_piped.status, 0) << second_piped.err;
+    EXPECT_EQ(second_piped.out, second_named.out);
+    EXPECT_EQ(State("a.json")["bda"], State("b.json")["bda"]);
+    EXPECT_EQ(State("a.json")["pci_bios_calls"], State("b.json")["pci_bios_calls"]);
+}
+
+// A terminal on standard input is refused rather than waited on.
+TEST_F(Cli, DumpFromStandardInputRefusesATerminal)
+{
+    if (std::system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no script(1) to give the run a terminal";
+    // script(1) runs the command on a terminal of its own and passes its
+    // exit status on; what the command prints comes out of the terminal.
+    const std::string cmd = "cd " + Quote(dir_.string()) + " && script -qec " +
+                            Quote(Quote(TARVOKIN_SIM_EXE) + " --lspci -") +
+                            " /dev/null </dev/null >out.txt 2>&1";
+    const int raw = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+    const std::string out = ReadText(dir_ / "out.txt");
+    EXPECT_NE(out.find("tarvokin-sim: --lspci -: standard input is a terminal; pipe the dump "
+                       "in: lspci -xxx | tarvokin-sim --lspci - ..."),
+              std::string::npos)
+        << out;
+}
+
+// A base file of 28 numbers: the first gives the card's first serial port
+// its base with -add -file, the rest are 0DEF (none).
+std::string BaseFileText(const std::string& first)
+{
+    std::string text = first;
+    for (int i = 1; i < 28; ++i)
+        text += i % 7 == 0 ? "\n0DEF" : " 0DEF";
+    return text + "\n";
+}
+
+// --base-file names the file the installer reads as its vlconfig.cfg; one
+// that cannot be read is the simulator's error, as the user named it.
+TEST_F(Cli, BaseFileOption)
+{
+    std::ofstream(dir_ / "office.cfg") << BaseFileText("02E8");
+    std::ofstream(dir_ / "vlconfig.cfg") << BaseFileText("0238");
+    SimRun named = Sim("--base-file office.cfg --state s.json -- -a -f");
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.err, "");
+    EXPECT_EQ(State("s.json")["bda"]["com"][1], 0x2E8);  // not vlconfig.cfg's 0238
+    fs::remove(dir_ / "vlconfig.cfg");
+    fs::copy_file(dir_ / "office.cfg", dir_ / "vlconfig.cfg");
+    EXPECT_EQ(Sim("-- -a -f").out, named.out);
+
+    fs::create_directory(dir_ / "sub");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    struct Case {
+        std::string args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"--base-file missing.cfg", "--base-file missing.cfg: cannot read the base file: no "
+                                    "such file"},
+        {"--base-file sub", "--base-file sub: cannot read the base file: it is a directory, not "
+                            "a file"},
+        {"--base-file pipe", "--base-file pipe: cannot read the base file: it is a pipe, not a "
+                             "file"},
+        {"--base-file ''", "--base-file '': the path is empty; name a file"},
+        {"--base-file office.cfg --save office.cfg",
+         "--save office.cfg would replace the base file office.cfg this run reads; name another "
+         "file"},
+    };
+    for (const Case& c : cases) {
+        SimRun r = Sim(c.args + " --state s2.json -- -a -f");
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(r.err, "tarvokin-sim: " + c.says + "\n") << c.args;
+        EXPECT_FALSE(fs::exists(dir_ / "s2.json")) << c.args;
+    }
+}
+
+// Where names differ only in case, the first in byte order is read, one
+// line says so when the installer opens it, and none of them is replaced.
+TEST_F(Cli, BaseFileNamesThatDifferOnlyInCase)
+{
+    std::ofstream(dir_ / "VLCONFIG.CFG") << BaseFileText("02E8");
+    std::ofstream(dir_ / "vlconfig.cfg") << BaseFileText("0238");
+    SimRun r = Sim("--state s.json -- -a -f");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(State("s.json")["bda"]["com"][1], 0x2E8);
+    EXPECT_EQ(r.err, "tarvokin-sim: VLCONFIG.CFG, vlconfig.cfg: names that differ only in case; "
+                     "the installer reads VLCONFIG.CFG, the first in byte order\n");
+    std::ofstream(dir_ / "VlConfig.cfg") << BaseFileText("0238");
+    EXPECT_EQ(Sim("-- -a -f").err,
+              "tarvokin-sim: VLCONFIG.CFG, VlConfig.cfg, vlconfig.cfg: names that differ only "
+              "in case; the installer reads VLCONFIG.CFG, the first in byte order\n");
+    EXPECT_EQ(Sim("-- -a").err, "");  // no -file: the file is not opened
+
+    const std::string base = ReadText(dir_ / "vlconfig.cfg");
+    SimRun lower = Sim("--state vlconfig.cfg");
+    EXPECT_EQ(lower.status, 2);
+    EXPECT_EQ(lower.err, "tarvokin-sim: --state vlconfig.cfg would replace the base file "
+                         "vlconfig.cfg, whose name differs from VLCONFIG.CFG only in case; name "
+                         "another file\n");
+    SimRun upper = Sim("--save VLCONFIG.CFG");
+    EXPECT_EQ(upper.err, "tarvokin-sim: --save VLCONFIG.CFG would replace the base file "
+                         "VLCONFIG.CFG this run reads; name another file\n");
+    EXPECT_EQ(ReadText(dir_ / "vlconfig.cfg"), base);
 }
 
 }  // namespace
