@@ -92,6 +92,8 @@ sim="$root/usr/bin/tarvokin-sim"
   echo "FAIL: the unpacked package has no program"
   exit 1
 }
+cmp -s "$source_dir/LICENSE" "$root/usr/share/doc/tarvokin/copyright" ||
+  fail "usr/share/doc/tarvokin/copyright is not the sources' LICENSE"
 if command -v readelf >/dev/null 2>&1 && readelf -S "$sim" | grep -q '\.symtab'; then
   fail "usr/bin/tarvokin-sim is not stripped"
 fi
