@@ -275,28 +275,36 @@ bool ReportViolations(const std::vector<std::string>& violations)
     return violations.empty();
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
+// The command line: the parser, what it fills in, and the options that
+// later steps ask about.
+struct CommandLine {
     CLI::App app{"Runs the Tarvokin installer against a simulated PC.", "tarvokin-sim"};
+    Options o;
+    CLI::Option* machine = nullptr;
+    CLI::Option* lspci = nullptr;
+    CLI::Option* base_file = nullptr;
+};
+
+void DeclareOptions(CommandLine& cl)
+{
+    CLI::App& app = cl.app;
+    Options& o = cl.o;
     app.footer("Words after -- are handed to the installer as DOS hands them over: one "
                "command tail, split at blanks and tabs.\n"
                "See man tarvokin-sim; the full reference is docs/machine-files.md.");
-    Options o;
-    CLI::Option* machine = app.add_option("--machine", o.machine_file,
-                                          "machine file (default: machines/default.toml)");
-    CLI::Option* lspci =
+    cl.machine = app.add_option("--machine", o.machine_file,
+                                "machine file (default: the bundled default machine)");
+    cl.lspci =
         app.add_option("--lspci", o.lspci_file,
                        "run on the PC a pciutils dump (lspci -xxx) describes; - = standard input");
-    lspci->excludes(machine);
+    cl.lspci->excludes(cl.machine);
     app.add_option("--com", o.com, "with --lspci: BIOS COM table, hex bases or none (default 3F8)")
-        ->needs(lspci);
+        ->needs(cl.lspci);
     app.add_option("--lpt", o.lpt, "with --lspci: BIOS LPT table, hex bases or none (default 378)")
-        ->needs(lspci);
+        ->needs(cl.lspci);
     app.add_option("--plug", o.plug, "with --lspci: plug on every card port (loopback or none)")
         ->check(CLI::IsMember({"loopback", "none"}))
-        ->needs(lspci);
+        ->needs(cl.lspci);
     app.add_option("--state", o.state_file, "write the machine state after the run as JSON");
     app.add_option("--save", o.save_file, "write a machine file of the machine after the run");
     app.add_flag("--trace", o.trace,
@@ -304,34 +312,52 @@ int main(int argc, char** argv)
     app.add_flag("--changes", o.changes, "after the run, list its changes to the PC on stderr");
     app.add_flag("--check-invariants", o.check_invariants,
                  "after the run, check what it touched; violations on stderr, exit status 2");
-    CLI::Option* base_file =
-        app.add_option("--base-file", o.base_file,
-                       "the file the installer reads as its " + std::string(kBaseFile) +
-                           " (default: that name in the current folder, in any case)");
+    cl.base_file = app.add_option("--base-file", o.base_file,
+                                  "the file the installer reads as its " + std::string(kBaseFile) +
+                                      " (default: that name in the current folder, in any case)");
     app.set_version_flag("--version", VersionLine(), "print the version and exit");
     app.add_option("words", o.words, "the installer's command line (after --)");
+}
+
+// A step that may end the program returns its exit status; kGoOn lets the
+// run go on.
+constexpr int kGoOn = -1;
+
+// The hints for a command line gone wrong, then CLI11's parse.
+int ParseCommandLine(CommandLine& cl, int argc, char** argv)
+{
     const std::string hint = sim::CommandLineHint(
-        argv[0], std::vector<std::string>(argv + 1, argv + argc), CliOptions(app));
+        argv[0], std::vector<std::string>(argv + 1, argv + argc), CliOptions(cl.app));
     if (!hint.empty()) {
         Error(hint);
         return kSimError;
     }
     try {
-        app.parse(argc, argv);
+        cl.app.parse(argc, argv);
     } catch (const CLI::ExcludesError&) {
         Error("--machine and --lspci exclude each other: the PC comes from a machine file or "
               "from a dump");
         return kSimError;
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0)
-            return app.exit(e);
+            return cl.app.exit(e);
         Error(e.what());
         return kSimError;
     }
-    if (!WordsCameAfterDashes(argc, argv, o.words)) {
-        Error("unexpected argument '" + o.words.front() + "' (the installer's words go after --)");
+    if (!WordsCameAfterDashes(argc, argv, cl.o.words)) {
+        Error("unexpected argument '" + cl.o.words.front() +
+              "' (the installer's words go after --)");
         return kSimError;
     }
+    return kGoOn;
+}
+
+// What CLI11 cannot check: paths that are no paths, outputs on standard
+// output, a named base file that is not there, a command tail DOS could not
+// hold.
+int CheckArguments(const CommandLine& cl)
+{
+    const Options& o = cl.o;
     for (const auto& [option, path] :
          {std::pair{"--state", &o.state_file}, std::pair{"--save", &o.save_file}}) {
         if (*path == "-") {
@@ -340,8 +366,7 @@ int main(int argc, char** argv)
             return kSimError;
         }
     }
-
-    for (const CLI::Option* path : {machine, lspci, base_file}) {
+    for (const CLI::Option* path : {cl.machine, cl.lspci, cl.base_file}) {
         if (path->count() > 0 && path->as<std::string>().empty()) {
             Error(path->get_name() + " '': the path is empty; name a file");
             return kSimError;
@@ -349,14 +374,13 @@ int main(int argc, char** argv)
     }
     // A base file named on the command line must be there: the installer
     // would only report an open error, which the user did not ask for.
-    if (base_file->count() > 0) {
+    if (cl.base_file->count() > 0) {
         const std::string problem = sim::InputFileProblem(o.base_file);
         if (!problem.empty()) {
             Error("--base-file " + o.base_file + ": cannot read the base file: " + problem);
             return kSimError;
         }
     }
-    sim::SimSetBaseFile(o.base_file);
     const size_t tail = DosTailLength(o.words);
     if (tail > kMaxTailLength) {
         Error("the installer's words make a DOS command tail of " + std::to_string(tail) +
@@ -364,26 +388,31 @@ int main(int argc, char** argv)
               std::to_string(kMaxTailLength));
         return kSimError;
     }
+    return kGoOn;
+}
 
-    sim::Machine m;
-    if (lspci->count() > 0) {
-        if (!BuildDumpMachine(o, &m))
-            return kSimError;
-    } else {
-        if (machine->count() == 0)
-            o.machine_file = DefaultMachine();
-        try {
-            m = sim::LoadMachine(o.machine_file);
-        } catch (const sim::MachineError& e) {
-            if (!DumpGivenAsMachine(o.machine_file))
-                std::fprintf(stderr, "%s\n", e.what());
-            return kSimError;
-        }
+// The machine of the run, from the dump, the machine file or the default
+// machine; false (with the message printed) when it cannot start.
+bool BuildMachine(CommandLine& cl, sim::Machine* m)
+{
+    if (cl.lspci->count() > 0)
+        return BuildDumpMachine(cl.o, m);
+    if (cl.machine->count() == 0)
+        cl.o.machine_file = DefaultMachine();
+    try {
+        *m = sim::LoadMachine(cl.o.machine_file);
+    } catch (const sim::MachineError& e) {
+        if (!DumpGivenAsMachine(cl.o.machine_file))
+            std::fprintf(stderr, "%s\n", e.what());
+        return false;
     }
+    return true;
+}
 
-    if (!OutputsCanBeWritten(o, m))
-        return kSimError;
-
+// Runs the installer on m, then writes what the options ask for; the
+// installer's exit status, or the simulator's own error.
+int RunAndReport(const Options& o, sim::Machine& m)
+{
     std::optional<sim::Machine> before;
     if (o.check_invariants)
         before = m;
@@ -405,4 +434,22 @@ int main(int argc, char** argv)
     if (before && !ReportViolations(sim::CheckRunInvariants(*before, m.log, status)))
         return kSimError;
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CommandLine cl;
+    DeclareOptions(cl);
+    int status = ParseCommandLine(cl, argc, argv);
+    if (status == kGoOn)
+        status = CheckArguments(cl);
+    if (status != kGoOn)
+        return status;
+    sim::SimSetBaseFile(cl.o.base_file);
+    sim::Machine m;
+    if (!BuildMachine(cl, &m) || !OutputsCanBeWritten(cl.o, m))
+        return kSimError;
+    return RunAndReport(cl.o, m);
 }
