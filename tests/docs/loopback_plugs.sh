@@ -6,6 +6,9 @@
 # data-connector="DB-9" or "DB-25") must be exactly the pin pairs README.TXT
 # lists: "TX (3) to RX (2)" is the pair 3-2, "DTR (4) to DSR (6) and RI (9)"
 # the pairs 4-6 and 4-9. Each joined pin is drawn too (data-pin="N").
+# The rest of README.TXT (the self-test verdicts) must name each wire of the
+# table, as "NAME (N) to NAME (M)" with the table's names and pins, and no
+# other.
 set -uo pipefail
 svg="$1"
 readme="$2"
@@ -40,6 +43,48 @@ svg_values() {
   xmllint --xpath "//*[@data-connector='$connector']//*[@$attribute]/@$attribute" "$svg" \
     2>/dev/null | grep -oE "$attribute=\"[^\"]*\"" | sed -E 's/^[^"]*"(.*)"$/\1/'
 }
+
+# Wires as "NAME(N)-NAME(M)", one a line, sorted: those of the table
+# (argument "table"), or those the text outside the table names ("text").
+readme_wires() {
+  tr -d '\r' <"$readme" | awk -v want="$1" '
+    # Prints each "NAME (N)" of text, blanks removed, one a line.
+    function ends(text) {
+      while (match(text, /[A-Za-z]+ +\([0-9]+\)/)) {
+        end = substr(text, RSTART, RLENGTH)
+        gsub(/ /, "", end)
+        found[++count] = end
+        text = substr(text, RSTART + RLENGTH)
+      }
+    }
+    /\((DB-[0-9]+) pin numbers\):/ { table = 1; next }
+    /^[ \t]*$/ { table = 0 }
+    table && want == "table" {
+      count = 0
+      ends($0)
+      for (i = 2; i <= count; i++) print found[1] "-" found[i]
+    }
+    !table && want == "text" { text = text " " $0 }
+    END {
+      if (want != "text") exit
+      gsub(/[ \t]+/, " ", text)
+      while (match(text, /[A-Za-z]+ \([0-9]+\) to [A-Za-z]+ \([0-9]+\)/)) {
+        pair = substr(text, RSTART, RLENGTH)
+        text = substr(text, RSTART + RLENGTH)
+        count = 0
+        ends(pair)
+        print found[1] "-" found[2]
+      }
+    }' | sort -u
+}
+
+table_wires="$(readme_wires table)"
+text_wires="$(readme_wires text)"
+if [ "$table_wires" != "$text_wires" ]; then
+  echo "$readme: the wires named outside the plug table differ from the table's:"
+  diff <(echo "$table_wires") <(echo "$text_wires") | sed -n 's/^< /  not named: /p; s/^> /  not in the table: /p'
+  fail=1
+fi
 
 expected="$(readme_pairs)"
 for connector in DB-9 DB-25; do

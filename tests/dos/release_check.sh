@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The release floppy image and zip: both hold exactly TARVOKIN.COM (the
-# program as built), README.TXT and VLCONFIG.CFG; the two text files are
-# DOS text (CR LF, nothing wider than 80 columns), the README names every
-# option, the sample base file reads as exactly 28 numbers; and DOSBox
-# mounts the image as a floppy and runs the program from it.
-# Usage: IMAGE ZIP TARVOKIN.COM RTCHECK-REFERENCE TARVOKIN-SIM DOSBOX
+# program as built), README.TXT (as configured from README.TXT.in) and
+# VLCONFIG.CFG (the sample of the sources); the two text files are DOS text
+# (CR LF, nothing wider than 80 columns), the README names every option,
+# the sample base file reads as exactly 28 numbers; and DOSBox mounts the
+# image as a floppy and runs the program from it, with the sample.
+# Usage: IMAGE ZIP TARVOKIN.COM RTCHECK-REFERENCE TARVOKIN-SIM DOSBOX README SAMPLE
 set -euo pipefail
 image="$1"
 zip_file="$2"
@@ -12,6 +13,8 @@ com="$3"
 reference="$4"
 sim="$5"
 dosbox="$6"
+readme="$7"
+sample="$8"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/dosbox_lib.sh"
 
@@ -30,6 +33,10 @@ check() {  # check DESCRIPTION COMMAND...
   fi
 }
 
+not_grep() {  # not_grep WORD FILE: FILE does not hold WORD (and exists)
+  [ -f "$2" ] && ! grep -q -- "$1" "$2"
+}
+
 expected=$'README.TXT\nTARVOKIN.COM\nVLCONFIG.CFG'
 listing="$(mdir -b -i "$image" :: | sed 's|^::/||' | sort)"
 check "image lists the three files (got: $listing)" [ "$listing" = "$expected" ]
@@ -43,6 +50,9 @@ for name in TARVOKIN.COM README.TXT VLCONFIG.CFG; do
   check "$name is the same in the image and the zip" cmp -s "$work/image/$name" "$work/zip/$name"
 done
 check "TARVOKIN.COM in the image is the one built" cmp -s "$work/image/TARVOKIN.COM" "$com"
+check "README.TXT in the image is the one configured" cmp -s "$work/image/README.TXT" "$readme"
+check "VLCONFIG.CFG in the image is the sample of the sources" \
+  cmp -s "$work/image/VLCONFIG.CFG" "$sample"
 
 dos_text() {  # every line ends in CR LF, the last one too; at most 80 columns
   local file="$1"
@@ -81,6 +91,8 @@ if command -v "$dosbox" >/dev/null 2>&1; then
   (cd "$work/image" && "$sim" --machine "$here/dosbox-pc.toml" -- -a -f) > "$work/sim.txt"
   check "DOSBox runs TARVOKIN.COM from the image, as the simulator does" \
     cmp -s "$work/dos/FLOPPY.TXT" "$work/sim.txt"
+  check "TARVOKIN -a -f from the image reads the sample without an error" \
+    not_grep Error "$work/dos/FLOPPY.TXT"
 else
   echo "note: $dosbox not found, the image was not run"
 fi
