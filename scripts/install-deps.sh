@@ -6,6 +6,7 @@ packages=(
   libgtest-dev googletest
   libtomlplusplus-dev nlohmann-json3-dev libcli11-dev libpci-dev pkg-config
   dosbox mtools zip unzip qemu-system-x86 seabios jq
+  bochs bochs-term bochsbios vgabios
   libxml2-utils clang-format clang-tidy
   clang libclang-rt-14-dev
 )

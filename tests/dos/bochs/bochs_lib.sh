@@ -68,8 +68,10 @@ bochs_run() {
   } > "$disk.bochsrc"
   echo c > "$disk.commands"
   rm -f "$disk.lock"  # a Bochs that was killed leaves it
-  timeout -k 5 "$seconds" "$bochs" -q -f "$disk.bochsrc" -rc "$disk.commands" \
-    < /dev/null > "$out" 2> "$disk.stderr" || status=$?
+  # In the disk's folder: Bochs's null network back end logs there.
+  (cd "$(dirname "$disk")" &&
+    timeout -k 5 "$seconds" "$bochs" -q -f "$disk.bochsrc" -rc "$disk.commands" \
+      < /dev/null > "$out" 2> "$disk.stderr") || status=$?
   if grep -q 'Shutdown port: shutdown requested' "$disk.log" 2>/dev/null; then
     echo "shut down"
   elif [ "$status" = 124 ]; then

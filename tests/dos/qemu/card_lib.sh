@@ -193,15 +193,20 @@ write_machine() {
 
 # ---- one run against the simulator -----------------------------------------
 
-# expected_state STATE.JSON: the sim's state in CARDSTAT's words.
+# expected_state STATE.JSON: the sim's state in CARDSTAT's words (one jq:
+# it costs more than the simulator's run).
 expected_state() {
-  # shellcheck disable=SC2046
-  printf 'com %04X %04X %04X %04X\n' $(jq -r '.bda.com[]' "$1")
-  # shellcheck disable=SC2046
-  printf 'lpt %04X %04X %04X\n' $(jq -r '.bda.lpt[]' "$1")
-  jq -r '.functions[] | [.address] + (.bars | map(tostring)) | join(" ")' "$1" |
-    while read -r address b0 b1 b2 b3 b4 b5; do
-      printf '%s bars %08X %08X %08X %08X %08X %08X\n' "$address" "$b0" "$b1" "$b2" "$b3" "$b4" "$b5"
+  local key rest
+  jq -r '"com \(.bda.com | map(tostring) | join(" "))",
+    "lpt \(.bda.lpt | map(tostring) | join(" "))",
+    (.functions[] | "\(.address) \(.bars | map(tostring) | join(" "))")' "$1" |
+    while read -r key rest; do
+      # shellcheck disable=SC2086
+      case "$key" in
+        com) printf 'com %04X %04X %04X %04X\n' $rest ;;
+        lpt) printf 'lpt %04X %04X %04X\n' $rest ;;
+        *) printf '%s bars %08X %08X %08X %08X %08X %08X\n' "$key" $rest ;;
+      esac
     done
 }
 
