@@ -100,27 +100,16 @@ QEMU_SHIM="$shim"
 # boot DIR: one boot of the run list; DIR/N.out and DIR/N.status for run N.
 # Fails the test when not every run ended.
 boot() {
-  local dir="$1" started=$SECONDS ended n
-  stub_list_disk "$stub" "$work/disk.img"
-  ended=$(bochs_run "$bochs" "$work/disk.img" "$work/bochs.out" 60)
-  mkdir -p "$dir"
-  n=$(stub_list_split "$work/bochs.out" "$dir")
-  echo "$(basename "$setup"): $n of $stub_list_count runs in one boot, $((SECONDS - started)) s (Bochs: $ended)"
-  if [ "$n" -lt "$stub_list_count" ]; then
-    echo "FAIL: the boot ended after $n of $stub_list_count runs (Bochs: $ended)"
-    tail -c 2000 "$work/bochs.out"
+  bochs_boot "$bochs" "$stub" "$1" "$(basename "$setup")"
+  if [ "$bochs_runs" -lt "$stub_list_count" ]; then
+    echo "FAIL: the boot ended after $bochs_runs of $stub_list_count runs (Bochs: $bochs_ended)"
+    tail -c 2000 "$1.out"
     echo "0 passed, 1 failed"
     exit 1
   fi
 }
 
-base_files=()
-word_lines=()
-while IFS= read -r text || [ -n "$text" ]; do
-  case "$text" in ''|'#'*) continue ;; esac
-  base_files+=("$(echo "${text%%|*}" | tr -d ' \t')")
-  word_lines+=("${text#*|}")
-done < "$cases_file"
+read_cases "$cases_file"
 
 # The words the stub writes into the BIOS data area (none: the BIOS's).
 if [ "$bda_mode" = card ]; then
@@ -135,12 +124,7 @@ apply_bda_mode
 stub_list_start
 stub_list_add "$cardstat" - keep " dump"
 stub_list_add "$cardstat" - keep " state"
-for k in "${!base_files[@]}"; do
-  file=-
-  [ "${base_files[k]}" = "-" ] || file="$here/base_files/${base_files[k]}"
-  stub_list_add "$com" "$file" restore "${word_lines[k]}"
-  stub_list_add "$cardstat" - keep " state"
-done
+list_cases
 boot "$work/runs"
 runs="$work/runs"
 

@@ -40,13 +40,7 @@ passed=0
 failed=0
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 
-base_files=()
-word_lines=()
-while IFS= read -r text || [ -n "$text" ]; do
-  case "$text" in ''|'#'*) continue ;; esac
-  base_files+=("$(echo "${text%%|*}" | tr -d ' \t')")
-  word_lines+=("${text#*|}")
-done < "$cases_file"
+read_cases "$cases_file"
 
 # sim_case K: sim_run for command line K, once for both boots.
 sim_case() {
@@ -74,23 +68,14 @@ for bios in plain hostile; do
   stub_list_add "$cardstat" - keep " state"
   stub_list_add "$rtcheck" - keep " pci"
   stub_list_add "$rtcheck" - keep " writes"
-  for k in "${!base_files[@]}"; do
-    file=-
-    [ "${base_files[k]}" = "-" ] || file="$here/base_files/${base_files[k]}"
-    stub_list_add "$com" "$file" restore "${word_lines[k]}"
-    stub_list_add "$cardstat" - keep " state"
-  done
+  list_cases
   hostile=""
   [ "$bios" = plain ] || hostile=hostile
-  stub_list_disk "$stub" "$work/disk.img" "$hostile"
-  started=$SECONDS
-  ended=$(bochs_run "$bochs" "$work/disk.img" "$work/bochs.out" 120)
   runs="$work/$bios"
-  mkdir -p "$runs"
-  n=$(stub_list_split "$work/bochs.out" "$runs")
-  echo "$bios BIOS: $n of $stub_list_count runs in one boot, $((SECONDS - started)) s (Bochs: $ended)"
+  bochs_boot "$bochs" "$stub" "$runs" "$bios BIOS" "$hostile"
+  n=$bochs_runs
   if [ "$n" -lt "$stub_list_count" ]; then
-    fail "$bios BIOS: the boot ended after $n of $stub_list_count runs (Bochs: $ended)"
+    fail "$bios BIOS: the boot ended after $n of $stub_list_count runs (Bochs: $bochs_ended)"
   fi
 
   if [ "$bios" = plain ]; then

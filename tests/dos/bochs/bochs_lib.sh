@@ -80,3 +80,17 @@ bochs_run() {
     echo "status $status: $(grep -m1 -E '>>PANIC<<|[0-9]e\[' "$disk.log" "$disk.stderr" 2>/dev/null | cut -c1-200)"
   fi
 }
+
+# bochs_boot BOCHS STUB DIR LABEL [hostile]: one boot of the run list
+# (qemu_lib.sh's stub_list_*), bounded by 30 s and a quarter of a second a
+# run: DIR/N.out and DIR/N.status for run N (stub_list_split), a line
+# "LABEL: N of M runs in one boot, ..."; sets bochs_runs (the runs that
+# ended) and bochs_ended (bochs_run's word).
+bochs_boot() {
+  local bochs="$1" stub="$2" dir="$3" label="$4" hostile="${5:-}" started=$SECONDS
+  stub_list_disk "$stub" "$dir.img" "$hostile"
+  bochs_ended=$(bochs_run "$bochs" "$dir.img" "$dir.out" $((30 + stub_list_count / 4)))
+  mkdir -p "$dir"
+  bochs_runs=$(stub_list_split "$dir.out" "$dir")
+  echo "$label: $bochs_runs of $stub_list_count runs in one boot, $((SECONDS - started)) s (Bochs: $bochs_ended)"
+}

@@ -191,6 +191,34 @@ write_machine() {
   } > "$1"
 }
 
+# ---- command lines in a run list -------------------------------------------
+
+# read_cases CASES-FILE: its command lines (BASE-FILE | WORDS, as cases.txt)
+# into base_files and word_lines.
+read_cases() {
+  local text
+  base_files=()
+  word_lines=()
+  while IFS= read -r text || [ -n "$text" ]; do
+    case "$text" in ''|'#'*) continue ;; esac
+    base_files+=("$(echo "${text%%|*}" | tr -d ' \t')")
+    word_lines+=("${text#*|}")
+  done < "$1"
+}
+
+# list_cases: each command line in the run list: TARVOKIN.COM ($com) on the
+# machine as it was before the first run, then CARDSTAT.COM ($cardstat)
+# state on the machine as it left it.
+list_cases() {
+  local k file
+  for k in "${!base_files[@]}"; do
+    file=-
+    [ "${base_files[k]}" = "-" ] || file="$here/base_files/${base_files[k]}"
+    stub_list_add "$com" "$file" restore "${word_lines[k]}"
+    stub_list_add "$cardstat" - keep " state"
+  done
+}
+
 # ---- one run against the simulator -----------------------------------------
 
 # expected_state STATE.JSON: the sim's state in CARDSTAT's words (one jq:
