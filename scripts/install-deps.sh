@@ -12,6 +12,7 @@ sim_packages=(
 )
 packages=("${sim_packages[@]}"
   dosbox mtools zip unzip qemu-system-x86 seabios jq
+  bochs bochs-term bochsbios vgabios
   clang-format clang-tidy
   clang libclang-rt-14-dev
 )

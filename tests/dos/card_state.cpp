@@ -1,6 +1,6 @@
-// CARDSTAT.COM: what the QEMU card tests (qemu_card_check.sh) read from the
-// PC, through the PCI BIOS as any program sees it (the test's identity shim
-// included) and the BIOS data area.
+// CARDSTAT.COM: what the emulator tests (qemu_card_check.sh, bochs_check.sh,
+// bochs_card_check.sh) read from the PC, through the PCI BIOS as any program
+// sees it (the test's identity shim included) and the BIOS data area.
 //
 //   dump    the last bus the PCI BIOS installation check reports (CL), as
 //           "last_bus N", then every PCI function's first 64 configuration

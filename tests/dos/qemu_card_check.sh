@@ -73,39 +73,22 @@ qemu_require jq
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+source "$here/qemu/card_lib.sh"
 
 # ---- the set-up ------------------------------------------------------------
 
 # Each UART gets a UDP port of its own that sends to itself.
 udp_base=$((20000 + ($$ % 5000) * 8))  # eight apart: room for any set-up here
 qemu_args=()
-shim=""
-bda_mode=""
 declare -A uarts       # BB:DD.F -> "udp null ..." (one word per UART)
 declare -A models      # BB:DD.F -> QEMU device model
 declare -A slot_count  # BB:DD -> number of devices in it
 declare -A bus_ids     # bus number -> QEMU id of the bridge whose secondary bus it is
 devices=()
 bridges=()
-cards=()
 has_udp=0
 chardevs=0
 
-# full_address [BB:]DD.F -> BB:DD.F, lower case, as CARDSTAT prints it.
-full_address() {
-  local a="${1,,}"
-  case "$a" in *:*) ;; *) a="00:$a" ;; esac
-  if ! [[ "$a" =~ ^[0-9a-f]{2}:[0-1][0-9a-f]\.[0-7]$ ]]; then
-    echo "$setup: bad address '$1' ([BB:]DD.F)" >&2
-    exit 2
-  fi
-  echo "$a"
-}
-pci_word() {  # BB:DD.F -> PCI address word (BX of a PCI BIOS call), hexadecimal
-  local a dev_fn="${1#*:}"
-  a=$(( (0x${1%%:*} << 8) | (0x${dev_fn%.*} << 3) | ${dev_fn#*.} ))
-  printf '%04X' "$a"
-}
 # qemu_place BB:DD.F: QEMU's bus and addr properties for that address.
 qemu_place() {
   local bus=$((0x${1%%:*})) place="addr=${1#*:}"
@@ -148,13 +131,7 @@ while read -r kind rest || [ -n "$kind" ]; do
       uarts[$a]="${f[*]:2}"
       models[$a]="${f[1]}"
       slot_count[${a%.*}]=$(( ${slot_count[${a%.*}]:-0} + 1 )) ;;
-    card)
-      for ((k = 0; k < ${#f[@]}; k++)); do
-        [ "$k" = 1 ] || [ "$k" = 2 ] || f[k]=$(full_address "${f[k]}")
-      done
-      cards+=("${f[*]}") ;;
-    bda) bda_mode="${f[*]}" ;;
-    *) echo "$setup: unknown line '$kind $rest'"; exit 2 ;;
+    *) card_setup_line "$kind" "${f[@]}" || { echo "$setup: unknown line '$kind $rest'"; exit 2; } ;;
   esac
 done < "$setup"
 
@@ -183,21 +160,7 @@ done
 
 QEMU_MACHINE="$qemu_machine"
 
-# What the stub's header holds (dos_stub.S: SHIM_MAX, SHIM_ENTRY).
-max_cards=5
-max_members=4
-if [ ${#cards[@]} -gt $max_cards ]; then
-  echo "$setup: more than $max_cards cards"; exit 2
-fi
-for c in "${cards[@]}"; do
-  read -r -a f <<< "$c"
-  if [ $(( ${#f[@]} - 3 )) -gt $max_members ]; then
-    echo "$setup: card ${f[0]} has more than $max_members members"; exit 2
-  fi
-  entry="$(pci_word "${f[0]}") ${f[1]} ${f[2]}"
-  for m in "${f[@]:3}"; do entry+=" $(pci_word "$m")"; done
-  shim+="${shim:+;}$entry"
-done
+make_shim
 
 # ---- running ---------------------------------------------------------------
 
@@ -249,26 +212,10 @@ if [ "$first_status" != 0 ]; then
   exit 1
 fi
 # The dump's first line is the last bus of the PCI BIOS installation check.
-read -r key last_bus < "$work/gen.out.first" || true
-if [ "$key" != last_bus ]; then
-  echo "FAIL: CARDSTAT dump does not start with the PCI BIOS's last bus"
+if ! read_dump "$work/gen.out.first" "$work/gen.out.state"; then
   echo "0 passed, 1 failed"
   exit 1
 fi
-dump="$work/setup.lspci"
-tail -n +2 "$work/gen.out.first" > "$dump"
-read -r _ com_words < <(grep '^com ' "$work/gen.out.state")
-read -r _ lpt_words < <(grep '^lpt ' "$work/gen.out.state")
-
-# config_rows BB:DD.F: that function's rows of the dump.
-config_rows() {
-  awk -v a="$1" '$1 == a { on = 1; next } /^$/ { on = 0 } on' "$dump"
-}
-# config_byte BB:DD.F OFFSET: one byte of the dump, hexadecimal.
-config_byte() {
-  config_rows "$1" | awk -v r="$(printf '%02x:' $(($2 & 0xF0)))" -v o=$(($2 & 0x0F)) \
-    '$1 == r { print $(o + 2) }'
-}
 
 # SeaBIOS must have numbered the buses as the set-up says: each bridge at
 # its address with its secondary bus, each card function where it is named.
@@ -280,11 +227,7 @@ for b in "${bridges[@]}"; do
   [ "${secondary:-none}" = "${f[2]}" ] ||
     setup_errors+=("bridge ${f[0]}: secondary bus ${secondary:-none} in the dump, ${f[2]} in the set-up")
 done
-for c in "${cards[@]}"; do
-  read -r -a f <<< "$c"
-  [ "$(config_byte "${f[0]}" 1)$(config_byte "${f[0]}" 0)" = 6a5c ] ||
-    setup_errors+=("card ${f[0]} is not in the dump")
-done
+mapfile -t -O ${#setup_errors[@]} setup_errors < <(card_errors)
 if [ ${#setup_errors[@]} -gt 0 ]; then
   printf 'FAIL: %s\n' "${setup_errors[@]}"
   grep ' function$' "$dump" || true
@@ -292,46 +235,9 @@ if [ ${#setup_errors[@]} -gt 0 ]; then
   exit 1
 fi
 
-# bar BB:DD.F N: BAR N of that function in the dump, as a number (BAR N is
-# the little-endian double word at configuration offset 0x10 + 4N).
-bar() {
-  local row=$(( 0x10 + 4 * $2 )) bytes
-  bytes=$(config_rows "$1" | awk -v r="$(printf '%02x:' $((row & 0xF0)))" -v o=$(( row & 0x0F )) \
-    '$1 == r { print $(o + 5) $(o + 4) $(o + 3) $(o + 2) }')
-  echo $((0x$bytes))
-}
-
-# The card's serial bases, card by card: BAR0 + 8k of a single-BAR card,
-# BAR0 of each member of a composite one.
-card_bases() {
-  local c f n k
-  for c in "${cards[@]}"; do
-    read -r -a f <<< "$c"
-    n=$(( 0x${f[2]} & 0xF ))
-    for ((k = 0; k < n; k++)); do
-      if [ ${#f[@]} -gt 3 ]; then
-        printf '%X ' $(( $(bar "${f[0]}" "$k") & ~3 ))
-      else
-        printf '%X ' $(( ($(bar "${f[0]}" 0) & ~3) + 8 * k ))
-      fi
-    done
-  done
-}
-
-if [ "$bda_mode" = card ]; then
-  # The BIOS listed the card's ports after its own COM1.
-  read -r -a listed <<< "$(card_bases)"
-  com_words="${com_words%% *}"
-  for ((k = 0; k < 3; k++)); do com_words+=" ${listed[k]:-0}"; done
-  QEMU_BDA="$com_words $lpt_words"
-elif [ -n "$bda_mode" ]; then
-  read -r -a words <<< "$bda_mode"
-  com_words="${words[*]:0:4}"
-  lpt_words="${words[*]:4:3}"
-  QEMU_BDA="$bda_mode"
-fi
-
-hex_list() { local w out=""; for w in "$@"; do out+="${out:+, }0x$w"; done; echo "$out"; }
+# The BIOS listed the card's ports after its own COM1 ("bda card"), or the
+# stub writes the set-up's words.
+apply_bda_mode
 
 # Bytes the I/O BAR of a QEMU serial device decodes: 8 per UART. QEMU keeps
 # the address bits below that size at 0 whatever is written.
@@ -344,46 +250,32 @@ bar_size() {
   esac
 }
 
-machine="$work/machine.toml"
-{
-  echo "description = \"QEMU set-up $(basename "$setup"), made by qemu_card_check.sh\""
-  echo "[pci_bios]"
-  echo "present = true"
-  echo "last_bus = $last_bus"
-  echo "dump = \"setup.lspci\""
-  echo "[bda]"
-  # shellcheck disable=SC2086
-  echo "com = [$(hex_list $com_words)]"
-  # shellcheck disable=SC2086
-  echo "lpt = [$(hex_list $lpt_words)]"
-  for c in "${cards[@]}"; do
-    read -r -a f <<< "$c"
-    echo "[[function]]"
-    echo "address = \"${f[0]}\""
-    echo "config = \"\"\""
-    config_rows "${f[0]}"
-    echo "\"\"\""
-    members=("${f[@]:3}")
-    [ ${#members[@]} -gt 0 ] || members=("${f[0]}")
-    sizes=""
-    for m in "${members[@]}"; do sizes+="${sizes:+, }$(bar_size "$m")"; done
-    echo "bar_sizes = [$sizes]"
-    for ((i = 0; i < ${#members[@]}; i++)); do
-      k=0
-      for backend in ${uarts[${members[i]}]}; do
-        echo "[[function.port]]"
-        if [ ${#f[@]} -gt 3 ]; then echo "bar = $i"; else echo "bar = 0"; fi
-        echo "offset = $((8 * k))"
-        echo "kind = \"uart\""
-        if [ "$backend" = udp ]; then
-          echo "plug = \"loopback\""
-          echo "stuck_dsr = true"
-        fi
-        k=$((k + 1))
-      done
+# card_keys CARD-WORDS...: bar_sizes, and a port model per QEMU UART.
+card_keys() {
+  local f=("$@") members sizes m i k backend
+  members=("${f[@]:3}")
+  [ ${#members[@]} -gt 0 ] || members=("${f[0]}")
+  sizes=""
+  for m in "${members[@]}"; do sizes+="${sizes:+, }$(bar_size "$m")"; done
+  echo "bar_sizes = [$sizes]"
+  for ((i = 0; i < ${#members[@]}; i++)); do
+    k=0
+    for backend in ${uarts[${members[i]}]}; do
+      echo "[[function.port]]"
+      if [ ${#f[@]} -gt 3 ]; then echo "bar = $i"; else echo "bar = 0"; fi
+      echo "offset = $((8 * k))"
+      echo "kind = \"uart\""
+      if [ "$backend" = udp ]; then
+        echo "plug = \"loopback\""
+        echo "stuck_dsr = true"
+      fi
+      k=$((k + 1))
     done
   done
-} > "$machine"
+}
+
+machine="$work/machine.toml"
+write_machine "$machine" "QEMU set-up $(basename "$setup"), made by qemu_card_check.sh"
 [ -n "${QEMU_CARD_KEEP:-}" ] && cp "$machine" "$dump" "$QEMU_CARD_KEEP/"
 
 # ---- the cases -------------------------------------------------------------
@@ -393,18 +285,6 @@ failed=0
 skipped=0
 hung=0
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
-
-# expected_state STATE.JSON: the sim's state in CARDSTAT's words.
-expected_state() {
-  # shellcheck disable=SC2046
-  printf 'com %04X %04X %04X %04X\n' $(jq -r '.bda.com[]' "$1")
-  # shellcheck disable=SC2046
-  printf 'lpt %04X %04X %04X\n' $(jq -r '.bda.lpt[]' "$1")
-  jq -r '.functions[] | [.address] + (.bars | map(tostring)) | join(" ")' "$1" |
-    while read -r address b0 b1 b2 b3 b4 b5; do
-      printf '%s bars %08X %08X %08X %08X %08X %08X\n' "$address" "$b0" "$b1" "$b2" "$b3" "$b4" "$b5"
-    done
-}
 
 # UART register accesses, one line each: "write REG VALUE" or "read REG"
 # (read values left out: polls are timing, and QEMU's modem status reads
@@ -451,31 +331,15 @@ while IFS= read -r text || [ -n "$text" ]; do
     skipped=$((skipped + 1))
     continue
   fi
-  run="$work/run"
-  rm -rf "$run" "$work/state.json"
-  mkdir -p "$run"
   file=-
-  if [ "$base_file" != "-" ]; then
-    file="$here/base_files/$base_file"
-    cp "$file" "$run/vlconfig.cfg"
-  fi
+  [ "$base_file" = "-" ] || file="$here/base_files/$base_file"
   rm -f "$work/trace.log"
   boot "$work/dos.out" "$accel" "$com" "$words" "$file" \
     -trace serial_read -trace serial_write -D "$work/trace.log"
   case "$first_status" in no-end-mark*) hung=$((hung + 1)) ;; esac
-  sim_status=0
-  (cd "$run" && "$sim" --check-invariants --machine "$machine" --state "$work/state.json" --trace -- "${argv[@]}") \
-    > "$work/sim.out" 2> "$work/sim.trace" || sim_status=$?
-  : > "$work/sim.state"
-  [ -f "$work/state.json" ] && expected_state "$work/state.json" > "$work/sim.state"
-  if ! cmp -s "$work/sim.out" "$work/dos.out.first"; then
-    fail "$label ($accel): QEMU run and simulator print different bytes (status $first_status)"
-    diff <(od -c "$work/sim.out") <(od -c "$work/dos.out.first") | head -20 || true
-  elif [ "$first_status" != "$sim_status" ]; then
-    fail "$label ($accel): exit status $first_status on QEMU, $sim_status in the simulator"
-  elif ! cmp -s "$work/sim.state" "$work/dos.out.state"; then
-    fail "$label ($accel): BIOS data area or card BARs differ after the run"
-    diff "$work/sim.state" "$work/dos.out.state" || true
+  sim_run "$machine" "$base_file" "$words" --trace 2> "$work/sim.trace"
+  if run_differs "$label ($accel)" QEMU "$work/dos.out.first" "$first_status" "$work/dos.out.state"; then
+    failed=$((failed + 1))
   elif ! cmp -s <(sim_uart_accesses "$work/sim.trace") <(qemu_uart_accesses "$work/trace.log"); then
     fail "$label ($accel): UART register accesses differ"
     diff <(sim_uart_accesses "$work/sim.trace") <(qemu_uart_accesses "$work/trace.log") | head -20 || true

@@ -1,19 +1,26 @@
 # A boot sector that runs one .COM program on the bare BIOS, so that a DOS
-# program can meet a real PCI BIOS (SeaBIOS under QEMU): it loads the
-# program, a command tail and an optional file from the disk, builds a PSP,
-# and serves the DOS calls the program makes through interrupt 0x21:
-#   0x40 write         bytes go to QEMU's debug console, port 0xE9
+# program can meet a real PCI BIOS (SeaBIOS under QEMU, Bochs's own BIOS):
+# it loads the program, a command tail and an optional file from the disk,
+# builds a PSP, and serves the DOS calls the program makes through
+# interrupt 0x21:
+#   0x40 write         bytes go to the debug console, port 0xE9 (QEMU's
+#                      debugcon, Bochs's port_e9_hack)
 #   0x3D/0x3F/0x3E     open, read, close: the one file on the disk
 #   0x09 print string  to the debug console
-#   0x4C exit          status to QEMU's isa-debug-exit port 0xF4
+#   0x4C exit          status to QEMU's isa-debug-exit port 0xF4, which ends
+#                      QEMU there; an emulator without that device (Bochs)
+#                      goes on: the status is marked on the debug console
+#                      (NUL, status) and the word "Shutdown" written to
+#                      Bochs's shutdown port 0x8900 ends it
 # Anything else returns with carry set.
 #
 # With the hostile flag set, interrupt 0x1A goes through a wrapper that
-# calls SeaBIOS and then fills the upper halves of all eight 32-bit
+# calls the BIOS and then fills the upper halves of all eight 32-bit
 # registers (ESP too), DS and ES with junk, as a careless real-mode BIOS
 # may: the program must not rely on any of them across the call.
 #
-# Optional, for the card tests (qemu_card_check.sh), all set in the header:
+# Optional, for the card tests (qemu_card_check.sh, bochs_card_check.sh),
+# all set in the header:
 #  - BIOS data area: the COM and LPT words are written before the program
 #    runs, as a BIOS that had listed those ports would have left them;
 #  - identity shim: interrupt 0x1A presents chosen PCI functions as card
@@ -22,8 +29,18 @@
 #    it sees the machine as the first left it. The first one's exit is then
 #    marked on the debug console by a NUL byte and its exit status byte.
 #
-# Disk: sectors 0 to 2 this code (the BIOS loads sector 0, which loads the
-# rest to follow it at 0x7E00); from sector 3 on, at 0x0820:0000, a 512-byte
+# Or a run list (header word 0x1C0 not 0): many runs in one boot, each a
+# program and an optional file out of the blobs that follow the header, and
+# a command tail. The debug console gets a start mark (NUL, 0xFF), then
+# each run's output followed by its exit mark (NUL, status). A run flagged
+# "restore" first gets the machine as it was before the first run: the
+# seven BIOS data area words, and the BARs of the shim's functions (all six
+# of an entry without members, BAR0 of each member), written back through
+# the BIOS's own interrupt 0x1A; so every such run meets the same machine,
+# while an unflagged run (a state dump) sees what the run before it left.
+#
+# Disk: sectors 0 to 3 this code (the BIOS loads sector 0, which loads the
+# rest to follow it at 0x7E00); from sector 4 on, at 0x0840:0000, a 512-byte
 # header, the program, the second program at the next 512-byte boundary
 # after it, and the file at the next 512-byte boundary after that.
 # Header:
@@ -41,18 +58,30 @@
 #                +2 word device ID shown, +4 word subsystem ID shown
 #                +6 byte member count n (0 = the function alone)
 #                +8 n words: the functions whose BAR0 are BAR0..n-1
+#   0x1C0 word   runs in the run list, 0 for none (then the fields from
+#                0x000 to 0x113 say what runs)
+#   0x1C2 words  blob sizes, at most BLOB_MAX (0 for none). The blobs
+#                follow the header, each from a 512-byte boundary, all
+#                within the LOAD_SECTORS loaded. Blob 0 is the run list,
+#                one record a run: +0 byte program blob, +1 byte file
+#                blob (0xFF for no file), +2 byte flags (1: restore),
+#                +3 byte tail length n, +4 the tail's n bytes and its CR
 
     .code16
-    .set LOAD_SEG, 0x0820      # right after this code
+    .set LOAD_SEG, 0x0840      # right after this code
     .set PROG_SEG, 0x2000
     .set STUB_REST, 0x07E0      # sector 1 of the disk, right after sector 0
     .set LOAD_SECTORS, 126      # at most 127 per call; ends below PROG_SEG
     .set DEBUG_CON, 0xE9
     .set DEBUG_EXIT, 0xF4
+    .set SHUTDOWN_PORT, 0x8900  # Bochs: "Shutdown" written here ends it
+    .set START_MARK, 0xFF
     .set BDA_SEG, 0x40
     .set BDA_PORT_WORDS, 7      # COM1-COM4, LPT1-LPT3
     .set PCI_READ_BYTE, 0xB108
+    .set PCI_READ_DWORD, 0xB10A
     .set PCI_WRITE_BYTE, 0xB10B
+    .set PCI_WRITE_DWORD, 0xB10D
     .set CARD_VENDOR, 0x6A5C
     .set CFG_VENDOR, 0x00
     .set CFG_SUBSYS_VENDOR, 0x2C
@@ -67,7 +96,15 @@
     .set H_SHIM_TABLE, 0x170
     .set SHIM_ENTRY, 16
     .set SHIM_MAX, 5            # what fits in the header
+    .set BAR_COUNT, 6
+    .set H_RUN_COUNT, 0x1C0
+    .set H_BLOB_SIZES, 0x1C2
+    .set BLOB_MAX, 31           # what fits in the header
+    .set RUN_RESTORE, 1
     .set HEADER_PARAS, 0x20     # 512 bytes
+    # Free memory below the boot sector for what the run list keeps.
+    .set SAVED_BARS, 0x0600     # SHIM_MAX * BAR_COUNT double words
+    .set BLOB_SEGS, 0x0700      # BLOB_MAX words
 
     .text
     .globl _start
@@ -118,6 +155,8 @@ setup:
     # Interrupt 0x21 points here.
     movw $int21, 0x21 * 4
     movw %cs, 0x21 * 4 + 2
+    movl 0x1A * 4, %eax         # the BIOS's own, for restoring BARs
+    movl %eax, bios_int1a
 
     movw $LOAD_SEG, %ax
     movw %ax, %ds
@@ -138,6 +177,8 @@ setup:
     movw $BDA_PORT_WORDS, %cx
     rep movsw
 1:
+    cmpw $0, H_RUN_COUNT
+    jne run_list
     # The programs and the file, each on a 512-byte boundary.
     movw $LOAD_SEG + HEADER_PARAS, %bx
     movw 0, %ax                 # program size
@@ -290,20 +331,198 @@ dos_read:                       # CX bytes to DS:DX
     jmp dos_ok
 
 dos_exit:
+    cmpw $0, %cs:run_ptr
+    jne 2f                      # a run of the list
     cmpw $0, %cs:second_size
     jne 1f
     outb %al, $DEBUG_EXIT
-    jmp halt
-1:  pushw %ax                   # the exit mark: NUL, then the status
-    movb $0, %al
-    outb %al, $DEBUG_CON
-    popw %ax
-    outb %al, $DEBUG_CON
+    call put_mark               # still running: not QEMU
+    jmp shutdown
+2:  call put_mark
+    jmp next_run
+1:  call put_mark
     movw %cs:second_seg, %ax
     movw %cs:second_size, %cx
     movw $0, %cs:second_size
     movw $H_SECOND_TAIL, %si
     jmp launch
+
+# shutdown: "Shutdown" to Bochs's shutdown port, which ends it.
+shutdown:
+    movw $SHUTDOWN_PORT, %dx
+    movw $shutdown_word, %si
+1:  movb %cs:(%si), %al
+    outb %al, %dx
+    incw %si
+    cmpb $'n', %al
+    jne 1b
+    jmp halt
+
+# put_mark: NUL, then AL, to the debug console.
+put_mark:
+    pushw %ax
+    movb $0, %al
+    outb %al, $DEBUG_CON
+    popw %ax
+    outb %al, $DEBUG_CON
+    ret
+
+# The run list: blob segments, the BIOS data area words and shim BARs as
+# they are now, the start mark, then the runs.
+run_list:
+    movw H_RUN_COUNT, %ax
+    movw %ax, %cs:runs_left
+    movw $LOAD_SEG + HEADER_PARAS, %bx
+    xorw %si, %si
+1:  movw %bx, %cs:BLOB_SEGS(%si)
+    movw H_BLOB_SIZES(%si), %ax
+    call paragraphs
+    addw $2, %si
+    cmpw $2 * BLOB_MAX, %si
+    jb 1b
+    movw $BDA_SEG, %ax
+    movw %ax, %ds
+    xorw %si, %si
+    movw $bda_saved, %di
+    pushw %cs
+    popw %es
+    movw $BDA_PORT_WORDS, %cx
+    rep movsw
+    movw $PCI_READ_DWORD, %bp
+    call shim_bars
+    movb $START_MARK, %al
+    call put_mark
+    # fall through
+
+# next_run: the next record of the run list, or the end (AL: the last
+# exit status).
+next_run:
+    cmpw $0, %cs:runs_left
+    jne 1f
+    outb %al, $DEBUG_EXIT
+    jmp shutdown
+1:  decw %cs:runs_left
+    movw %cs:BLOB_SEGS, %ds
+    movw %cs:run_ptr, %si
+    lodsb                       # program blob
+    movzbw %al, %bx
+    lodsb                       # file blob
+    movw $0xFFFF, %cs:file_size
+    cmpb $0xFF, %al
+    je 1f
+    movzbw %al, %di
+    shlw $1, %di
+    movw %cs:BLOB_SEGS(%di), %ax
+    movw %ax, %cs:file_seg
+    call blob_size
+    movw %ax, %cs:file_size
+1:  lodsb                       # flags
+    testb $RUN_RESTORE, %al
+    jz 1f
+    call restore
+1:  movzbw (%si), %cx           # the tail to the header's tail field
+    addw $2, %cx
+    movw $LOAD_SEG, %ax
+    movw %ax, %es
+    movw $H_TAIL, %di
+    rep movsb
+    movw %si, %cs:run_ptr
+    shlw $1, %bx
+    movw %cs:BLOB_SEGS(%bx), %ax
+    movw %bx, %di
+    call blob_size
+    movw %ax, %cx
+    movw %cs:BLOB_SEGS(%bx), %ax
+    movw $H_TAIL, %si
+    jmp launch
+
+# blob_size: AX = the size of blob DI / 2.
+blob_size:
+    pushw %ds
+    movw $LOAD_SEG, %ax
+    movw %ax, %ds
+    movw H_BLOB_SIZES(%di), %ax
+    popw %ds
+    ret
+
+# restore: the BIOS data area words and the shim's BARs as they were before
+# the first run.
+restore:
+    pusha
+    pushw %ds
+    pushw %es
+    movw $BDA_SEG, %ax
+    movw %ax, %es
+    xorw %di, %di
+    pushw %cs
+    popw %ds
+    movw $bda_saved, %si
+    movw $BDA_PORT_WORDS, %cx
+    rep movsw
+    movw $PCI_WRITE_DWORD, %bp
+    call shim_bars
+    popw %es
+    popw %ds
+    popa
+    ret
+
+# shim_bars: the BIOS's interrupt 0x1A function BP (double word read or
+# write) on every BAR the shim shows, each with its double word of
+# SAVED_BARS (entry k's from k * BAR_COUNT on): all six BARs of an entry
+# without members, BAR0 of each member of one with.
+shim_bars:
+    pushw %ds
+    movw $LOAD_SEG, %ax
+    movw %ax, %ds
+    movw $H_SHIM_TABLE, %si
+    movw $SAVED_BARS, %di
+    movzbw H_SHIM_COUNT, %dx
+1:  decw %dx
+    js 4f
+    pushw %si
+    pushw %di
+    movw $CFG_BAR0, %ax
+    movzbw 6(%si), %cx          # members
+    jcxz 3f
+2:  movw 8(%si), %bx
+    call bar_at
+    addw $2, %si
+    loop 2b
+    jmp 5f
+3:  movw (%si), %bx             # the function alone: its six BARs
+    movb $BAR_COUNT, %cl
+6:  call bar_at
+    addw $4, %ax
+    loop 6b
+5:  popw %di
+    popw %si
+    addw $4 * BAR_COUNT, %di
+    addw $SHIM_ENTRY, %si
+    jmp 1b
+4:  popw %ds
+    ret
+
+# bar_at: function BP of the BIOS's interrupt 0x1A on PCI address BX,
+# configuration offset AX, with the double word at CS:DI; then DI + 4.
+bar_at:
+    pushw %ds
+    pusha
+    movl %cs:(%di), %ecx
+    pushw %di
+    pushw %bp
+    movw %ax, %di
+    movw %bp, %ax
+    pushf
+    lcall *%cs:bios_int1a
+    popw %bp
+    popw %di
+    cmpw $PCI_READ_DWORD, %bp
+    jne 1f
+    movl %ecx, %cs:(%di)        # a read: the BAR as it is
+1:  popa
+    popw %ds
+    addw $4, %di
+    ret
 
 int1a_hostile:
     pushf
@@ -471,6 +690,11 @@ shim_done:
     popw %ds
     ret
 
+shutdown_word: .ascii "Shutdown"
+bios_int1a: .long 0
+bda_saved:  .space 2 * BDA_PORT_WORDS
+runs_left:  .word 0
+run_ptr:    .word 0
 file_size:  .word 0xFFFF
 file_pos:   .word 0
 file_seg:   .word 0
@@ -479,4 +703,4 @@ second_size: .word 0
 old_int1a:  .long 0
 shim_old:   .long 0
 
-    .org 1536
+    .org 2048

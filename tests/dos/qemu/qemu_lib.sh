@@ -132,3 +132,107 @@ qemu_run() {
     echo "qemu-failed-$status"
   fi
 }
+
+# ---- run lists: many runs in one boot (dos_stub.S) -------------------------
+#
+#   stub_list_start                      an empty list
+#   stub_list_add PROGRAM FILE|- restore|keep TAIL
+#                                        a run of PROGRAM with FILE as the
+#                                        one file DOS can open and the
+#                                        command tail TAIL; "restore" gives
+#                                        it the machine as it was before the
+#                                        first run, "keep" the one the run
+#                                        before it left
+#   stub_list_disk STUB DISK [hostile]   the disk (QEMU_BDA and QEMU_SHIM
+#                                        as for qemu_disk)
+#   stub_list_split OUT DIR              the debug console output of the
+#                                        boot into DIR/N.out and DIR/N.status
+#                                        for run N (from 1); prints the number
+#                                        of runs that ended
+stub_list_blobs=()
+stub_list_runs=""
+stub_list_count=0
+
+stub_list_start() {
+  stub_list_blobs=()
+  stub_list_runs="$(mktemp)"
+  stub_list_count=0
+}
+
+# stub_list_blob FILE: FILE's blob number (1 on; blob 0 is the run list).
+stub_list_blob() {
+  local k
+  for k in "${!stub_list_blobs[@]}"; do
+    if [ "${stub_list_blobs[k]}" = "$1" ]; then echo $((k + 1)); return; fi
+  done
+  echo $(( ${#stub_list_blobs[@]} + 1 ))
+}
+
+stub_list_add() {
+  local program="$1" file="$2" mode="$3" tail="$4" p f=255 flags=0
+  p=$(stub_list_blob "$program")
+  [ "$p" -le ${#stub_list_blobs[@]} ] || stub_list_blobs+=("$program")
+  if [ "$file" != "-" ]; then
+    f=$(stub_list_blob "$file")
+    [ "$f" -le ${#stub_list_blobs[@]} ] || stub_list_blobs+=("$file")
+  fi
+  [ "$mode" = restore ] && flags=1
+  printf "$(esc8 "$p")$(esc8 "$f")$(esc8 "$flags")$(esc8 "${#tail}")" >> "$stub_list_runs"
+  printf '%s\r' "$tail" >> "$stub_list_runs"
+  stub_list_count=$((stub_list_count + 1))
+}
+
+stub_list_disk() {
+  local stub="$1" disk="$2" hostile="${3:-}" header blob k offset sectors
+  local blobs=("$stub_list_runs" "${stub_list_blobs[@]}")
+  if [ ${#blobs[@]} -gt 31 ]; then
+    echo "run list: ${#blobs[@]} blobs, the stub takes 31" >&2
+    return 1
+  fi
+  header="$(mktemp)"
+  QEMU_SECOND="" qemu_header "$header" "" - "$hostile" /dev/null
+  put_bytes "$header" $((0x1C0)) "$(esc16 "$stub_list_count")"
+  offset=$((0x1C2))
+  for blob in "${blobs[@]}"; do
+    put_bytes "$header" "$offset" "$(esc16 "$(stat -c %s "$blob")")"
+    offset=$((offset + 2))
+  done
+  cat "$stub" "$header" > "$disk"
+  rm -f "$header"
+  for blob in "${blobs[@]}"; do
+    cat "$blob" >> "$disk"
+    pad512 "$disk"
+  done
+  # The stub loads 126 sectors after its first.
+  sectors=$(( $(stat -c %s "$disk") / 512 ))
+  if [ "$sectors" -gt 127 ]; then
+    echo "run list: $sectors sectors on the disk, the stub loads 127" >&2
+    return 1
+  fi
+  truncate -s $((16 * 63 * 512)) "$disk"
+}
+
+stub_list_split() {
+  local out="$1" dir="$2" marks start n=0 from to
+  mapfile -t marks < <(grep -obUaP '\x00' "$out" | cut -d: -f1)
+  # The start mark: NUL, 0xFF; whatever the emulator printed comes before.
+  start=""
+  for ((k = 0; k < ${#marks[@]}; k++)); do
+    if [ "$(od -An -tu1 -j $((marks[k] + 1)) -N1 "$out" | tr -d ' ')" = 255 ]; then
+      start=$k
+      break
+    fi
+  done
+  if [ -n "$start" ]; then
+    from=$((marks[start] + 2))
+    for ((k = start + 1; k < ${#marks[@]} && n < stub_list_count; k++)); do
+      to=${marks[k]}
+      [ "$to" -ge "$from" ] || continue  # a status byte of 0
+      n=$((n + 1))
+      tail -c +$((from + 1)) "$out" | head -c $((to - from)) > "$dir/$n.out"
+      od -An -tu1 -j $((to + 1)) -N1 "$out" | tr -d ' ' > "$dir/$n.status"
+      from=$((to + 2))
+    done
+  fi
+  echo "$n"
+}
