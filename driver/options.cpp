@@ -98,14 +98,28 @@ static int16_t ApplyOption(PortSlotTables* tables, uint8_t action, char* word)
     return 1;
 }
 
+// The first row `word` (lower case) matches, or 0.
+static const OptionWord* FindOptionWord(const char* word)
+{
+    for (const OptionWord& option : kOptionWords) {
+        if (WordMatches(word, option))
+            return &option;
+    }
+    return 0;
+}
+
+int16_t IsOptionWord(const char* word)
+{
+    return FindOptionWord(word) != 0;
+}
+
 static int16_t ExamineWord(PortSlotTables* tables, char* word)
 {
     LowerCaseInPlace(word);
-    for (const OptionWord& option : kOptionWords) {
-        if (WordMatches(word, option))
-            return ApplyOption(tables, option.Action, word);
-    }
-    return EndWithUsage("Invalid Option\n");
+    const OptionWord* option = FindOptionWord(word);
+    if (!option)
+        return EndWithUsage("Invalid Option\n");
+    return ApplyOption(tables, option->Action, word);
 }
 
 // Returns 0 when a failed check ended the run with the usage text.

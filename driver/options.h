@@ -14,6 +14,10 @@ struct PortSlotTables;
 // check, when the run ends with status 0.
 int16_t ParseOptions(PortSlotTables* tables, int16_t argc, char** argv);
 
+// 1 when `word`, in lower case, is one of the option words ParseOptions
+// takes (a -c: or -config: word whatever follows the colon).
+int16_t IsOptionWord(const char* word);
+
 // Prints message (may be null) and the usage text.
 void PrintUsage(const char* message);
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "driver/options.h"
+
 namespace sim {
 
 namespace {
@@ -62,15 +64,7 @@ std::string OptionList(const std::vector<CliOption>& options)
 
 bool IsInstallerWord(const std::string& word)
 {
-    static const char* const kWords[] = {
-        "-a", "-add",  "-d", "-delete", "-r", "-remap",   "-f", "-file", "-s", "-silent",
-        "-t", "-test", "-u", "-unused", "-v", "-verbose", "-h", "-help", "-?", "?",
-    };
-    const std::string w = Lower(word);
-    for (const char* k : kWords)
-        if (w == k)
-            return true;
-    return w.rfind("-c:", 0) == 0 || w.rfind("-config:", 0) == 0;
+    return IsOptionWord(Lower(word).c_str()) != 0;
 }
 
 std::string ShellWord(const std::string& word)

@@ -16,9 +16,8 @@ struct CliOption {
     bool takes_value;
 };
 
-// Whether the installer takes `word` as one of its options: -a[dd],
-// -d[elete], -r[emap], -f[ile], -s[ilent], -t[est], -u[nused], -v[erbose],
-// -h[elp], -?, ?, and -c[onfig]:..., in any case (it lower-cases its words).
+// Whether the installer takes `word` as one of its options, in any case (it
+// lower-cases its words): its own option table decides (IsOptionWord).
 bool IsInstallerWord(const std::string& word);
 
 // `word` as a shell reads it back: as it is when it holds only characters
